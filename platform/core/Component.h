@@ -1,0 +1,88 @@
+// Base of every behaviour attached to a game object. The world calls the lifecycle hooks in
+// the order fixed for one frame (see World.h); a component never calls them itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
+
+namespace tw {
+
+class GameObject;
+class World;
+class Collider;
+struct Collision;
+class Template;
+
+class Component : public Referable {
+public:
+    ~Component() override = default;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    /// The owner's transform: in this engine the transform lives on the game object.
+    GameObject& transform() const { return *gameObject_; }
+    World& world() const;
+
+    /// Type name as registered with the scene loader (or the C++ name for unregistered ones).
+    virtual std::string_view TypeName() const { return "Component"; }
+
+    bool enabled() const { return enabled_; }
+    /// Enabling calls OnEnable (and schedules Start) when the object is active.
+    void SetEnabled(bool value);
+    /// Enabled and the object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    /// Runs `routine` at once up to its first wait; it then belongs to this component and
+    /// stops when the object becomes inactive or is removed. Refused (returns an empty
+    /// handle, routine discarded) while the object is inactive.
+    Coroutine StartCoroutine(Routine routine);
+    void StopCoroutine(Coroutine& handle);
+    void StopAllCoroutines();
+
+    template <typename T>
+    T* GetComponent() const;
+
+    // Lifecycle hooks, called by the world only.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    /// Immediate-mode GUI pass, after drawing.
+    virtual void OnGUI() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    // Contact notices, sent on physics steps; they reach disabled components too.
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnCollisionExit(const Collision&) {}
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
+    bool destroyPending_ = false;
+    int routineCount_ = 0;  // live routines owned, so deactivation scans only when needed
+    size_t listIndex_ = 0;  // slot in the world's component list
+};
+
+}  // namespace tw
+
+#include "platform/core/GameObject.h"
+
+namespace tw {
+template <typename T>
+T* Component::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
+}  // namespace tw

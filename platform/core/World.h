@@ -1,0 +1,227 @@
+// The world owns every live object and runs the frame loop. One frame (Frame(dt)):
+//   1. pending Start calls;
+//   2. fixed steps of 0.02 s, as many as the accumulated time allows (at most 0.333 s of
+//      game time a frame; the rest is dropped). Each: FixedUpdate, systems' PhysicsStep
+//      (simulation and contact notices), routines waiting for the physics step, systems'
+//      AfterPhysicsStep (tweens on physics steps);
+//   3. Update;
+//   4. routines waiting one frame or whose seconds have passed; due delayed removals;
+//   5. systems' Update (tweens);
+//   6. LateUpdate, Start of components created during the frame, systems' LateUpdate
+//      (camera brain);
+//   7. systems' Draw, OnGUI, routines waiting for the end of the frame;
+//   8. removal of destroyed objects (after OnDisable and OnDestroy); a scene load asked for
+//      during the frame completes here, so the new scene's callbacks start next frame.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Result.h"
+#include "platform/core/Routine.h"
+
+namespace tw {
+
+class World;
+class AssetDatabase;
+class Template;
+
+/// An engine service living in the world (physics, tweens, cameras, input...). The world
+/// calls its phase hooks in the frame order above; systems are created on first use.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    /// Among systems, lower runs first within a phase.
+    virtual int Order() const { return 0; }
+    /// Start of a frame, before pending Start calls (input takes this frame's events here).
+    virtual void BeginFrame() {}
+    virtual void PhysicsStep(float /*dt*/) {}
+    virtual void AfterPhysicsStep(float /*dt*/) {}
+    virtual void Update(float /*dt*/) {}
+    virtual void LateUpdate(float /*dt*/) {}
+    virtual void Draw() {}
+    /// Called when an object's hierarchy activity changes (before OnDisable/after OnEnable).
+    virtual void ObjectActivityChanged(GameObject& /*obj*/, bool /*active*/) {}
+    /// Called for every object about to be freed.
+    virtual void ObjectRemoved(GameObject& /*obj*/) {}
+    /// Very end of a frame, after removals and scene loads (per-frame input flags reset).
+    virtual void EndFrame() {}
+};
+
+struct WorldSettings {
+    /// Folder holding scenes/, templates/, materials/ and the rest of the level data.
+    std::filesystem::path assetRoot;
+    uint64_t seed = 1;
+};
+
+class World {
+public:
+    explicit World(WorldSettings settings = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- The frame ----------------------------------------------------------------------
+    /// Runs one frame of `dt` seconds (1/60 headless).
+    void Frame(float dt);
+    /// Game time in seconds at the current frame (inside a fixed step: that step's time).
+    double time() const { return inFixedStep_ ? fixedTime_ : time_; }
+    /// Seconds covered by this frame (inside a fixed step: the step time, 0.02).
+    float deltaTime() const { return inFixedStep_ ? fixedDeltaTime : deltaTime_; }
+    uint64_t frameCount() const { return frame_; }
+    uint64_t fixedStepCount() const { return fixedSteps_; }
+    bool inFixedStep() const { return inFixedStep_; }
+    float fixedDeltaTime = 0.02f;
+    float maximumDeltaTime = 1.0f / 3.0f;
+    /// Frame-rate cap asked for by the game; the window loop honours it (-1: none).
+    int targetFrameRate = -1;
+    /// Screen size in pixels (the window's, or 1080 x 1920 headless unless told otherwise).
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+
+    // --- Objects ------------------------------------------------------------------------
+    /// A new active root object in the current scene (or under `parent`).
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    /// A copy of a template; references inside the copy point into the copy. Its Awake and
+    /// OnEnable run before this returns. A template that fails to build asserts: templates
+    /// are checked when loaded.
+    GameObject& Instantiate(const Template& t, GameObject* parent = nullptr);
+    GameObject& Instantiate(const Template& t, Vec3 position, Quat rotation,
+                            GameObject* parent = nullptr);
+    /// Removes the object `delay` seconds from now, at the end of that frame; until then it
+    /// stays usable. A second call can only bring the removal forward.
+    void Destroy(GameObject* obj, float delay = 0);
+    void Destroy(Component* c);
+    /// Keeps a root object (and its subtree) across scene loads.
+    void DontDestroyOnLoad(GameObject& obj);
+
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    /// An active object by path: "/Root/Child" or a root name.
+    GameObject* Find(std::string_view path) const;
+    template <typename T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto* root : Roots())
+            if (auto* t = root->GetComponentInChildren<T>(includeInactive))
+                return t;
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto* root : Roots())
+            root->GetComponentsInChildren<T>(out, includeInactive);
+        return out;
+    }
+    /// Root objects: survivors first, then the scene's, in creation order.
+    std::vector<GameObject*> Roots() const;
+
+    // --- Scenes -------------------------------------------------------------------------
+    /// Replaces the current scene at the end of this frame.
+    void LoadScene(std::string name);
+    /// Replaces the current scene now (start-up and tests). Nothing changes on failure.
+    Status LoadSceneNow(std::string_view name);
+    const std::string& activeSceneName() const { return sceneName_; }
+    /// Message of the last scene load that failed, empty if none did.
+    const std::string& sceneLoadError() const { return sceneLoadError_; }
+
+    // --- Services -----------------------------------------------------------------------
+    AssetDatabase& assets() { return *assets_; }
+    Random& random() { return random_; }
+
+    template <typename T>
+    T& System() {
+        if (T* s = FindSystem<T>())
+            return *s;
+        auto owned = std::make_unique<T>(*this);
+        T& ref = *owned;
+        AddSystem(std::type_index(typeid(T)), std::move(owned));
+        return ref;
+    }
+    template <typename T>
+    T* FindSystem() const {
+        auto it = systemIndex_.find(std::type_index(typeid(T)));
+        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // --- Routines (used by Component) ----------------------------------------------------
+    Coroutine StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(Coroutine& handle);
+    void StopRoutinesOf(const Component& owner);
+    size_t liveRoutineCount() const;
+
+    // --- Internal hooks for GameObject / Component ---------------------------------------
+    void ComponentAttached(Component& c);
+    void HierarchyActivated(GameObject& obj);
+    void HierarchyDeactivated(GameObject& obj);
+    void ComponentEnabled(Component& c);
+    void ComponentDisabled(Component& c);
+    void AdoptRoot(std::unique_ptr<GameObject> obj);
+    std::unique_ptr<GameObject> DetachRoot(GameObject& obj);
+    void ScheduleRoutine(RoutineTask& task, WaitKind kind, float seconds);
+
+private:
+    struct RoutineEntry;
+    void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
+    void RunPendingStarts();
+    void RegisterSubtree(GameObject& obj);
+    void CallAwakeEnable(Component& c);
+    void CompactRoutines();
+    void FixedStep();
+    void ResumeRoutines(WaitKind kind);
+    void Resume(RoutineEntry& e);
+    void KillRoutine(RoutineEntry& e);
+    void RemoveDestroyed();
+    void RemoveObjectNow(GameObject& obj);
+    void CollectForRemoval(GameObject& obj, std::vector<GameObject*>& out);
+    void CompleteSceneLoad();
+    Status ReplaceScene(std::string_view name);
+    void PruneComponentList();
+    template <typename F>
+    void ForEachComponent(F&& f);
+
+    WorldSettings settings_;
+    std::unique_ptr<AssetDatabase> assets_;
+    Random random_;
+
+    std::vector<std::unique_ptr<GameObject>> survivors_;
+    std::vector<std::unique_ptr<GameObject>> sceneRoots_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    bool sceneLoadPending_ = false;
+    std::string sceneLoadError_;
+
+    std::vector<Component*> components_;  // live components, creation order; null = removed
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<std::pair<double, Ref<GameObject>>> delayedDestroy_;
+    std::vector<Ref<GameObject>> destroyQueue_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
+    uint64_t phaseSeq_ = 1;
+
+    std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    uint64_t nextRoutineId_ = 1;
+    int resumeDepth_ = 0;
+
+    std::vector<std::unique_ptr<WorldSystem>> systems_;
+    std::unordered_map<std::type_index, WorldSystem*> systemIndex_;
+
+    double time_ = 0;
+    double fixedTime_ = 0;
+    double accumulator_ = 0;
+    float deltaTime_ = 0;
+    uint64_t frame_ = 0;
+    uint64_t fixedSteps_ = 0;
+    bool inFixedStep_ = false;
+    bool inUpdatePhase_ = false;
+};
+
+}  // namespace tw

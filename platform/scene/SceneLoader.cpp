@@ -1,0 +1,247 @@
+#include "platform/scene/SceneLoader.h"
+
+#include <array>
+
+#include "platform/core/Layers.h"
+#include "platform/core/World.h"
+#include "platform/scene/Assets.h"
+
+namespace tw {
+
+bool IsSafeSceneName(std::string_view name) {
+    return IsSafeAssetPath(name);
+}
+
+// Friend of GameObject: wires children and components of detached trees.
+class SceneBuilder {
+public:
+    static void AddChild(GameObject& parent, std::unique_ptr<GameObject> child) {
+        child->parent_ = &parent;
+        parent.children_.push_back(std::move(child));
+    }
+    static void SetActiveSelf(GameObject& o, bool active) { o.activeSelf_ = active; }
+};
+
+namespace {
+
+// Template instances may nest; a template that contains itself would never end.
+constexpr int kMaxTemplateDepth = 16;
+int g_templateDepth = 0;
+
+Status ApplyComponentFields(Component& c, const ComponentInfo& info, const Json& j,
+                            LoadContext& ctx, bool allowType) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (allowType && key == "type")
+            continue;
+        ctx.where().field = info.name + "." + key;
+        if (key == "enabled") {
+            if (!it->is_boolean())
+                return ctx.Fail("expected true or false");
+            c.SetEnabled(it->get<bool>());
+            continue;
+        }
+        const FieldEntry<Component>* f = nullptr;
+        for (auto& e : info.fields)
+            if (e.name == key) {
+                f = &e;
+                break;
+            }
+        if (!f)
+            return ctx.Fail("unknown field");
+        if (Status s = f->read(c, *it, ctx); !s)
+            return s;
+    }
+    ctx.where().field.clear();
+    return {};
+}
+
+Status ReadTransform(const Json& j, GameObject& o, LoadContext& ctx) {
+    auto vec3 = [&](const char* key, Vec3& out) -> Status {
+        if (!j.contains(key))
+            return {};
+        ctx.where().field = key;
+        Status s = FieldCodec<Vec3>::Read(j[key], out, ctx);
+        ctx.where().field.clear();
+        return s;
+    };
+    if (Status s = vec3("position", o.localPosition); !s)
+        return s;
+    if (j.contains("rotation")) {
+        Vec3 e(0);
+        if (Status s = vec3("rotation", e); !s)
+            return s;
+        o.localRotation = Euler(e);
+    }
+    return vec3("scale", o.localScale);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
+                                                const std::string& parentPath) {
+    static constexpr std::array<std::string_view, 11> kKeys = {
+        "name",  "tag",        "layer",    "active",   "position", "rotation",
+        "scale", "components", "children", "template", "set"};
+    const std::string savedPath = ctx.where().objectPath;
+    if (!j.is_object())
+        return ctx.Fail("expected an object description");
+    std::string name = "GameObject";
+    if (j.contains("name")) {
+        if (!j["name"].is_string())
+            return ctx.Fail("\"name\" must be a string");
+        name = j["name"].get<std::string>();
+    }
+    ctx.where().objectPath = parentPath + "/" + name;
+    ctx.where().field.clear();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = false;
+        for (auto k : kKeys)
+            known |= it.key() == k;
+        if (!known) {
+            ctx.where().field = it.key();
+            return ctx.Fail("unknown key");
+        }
+    }
+
+    std::unique_ptr<GameObject> obj;
+    if (j.contains("template")) {
+        ctx.where().field = "template";
+        std::string path;
+        if (Status s = ReadAssetPath(j["template"], ctx, path); !s)
+            return Error{s.error()};
+        if (g_templateDepth >= kMaxTemplateDepth)
+            return ctx.Fail("templates nested too deep (a template contains itself?)");
+        auto t = ctx.world().assets().LoadTemplate(path);
+        if (!t)
+            return ctx.Fail(t.error());
+        ++g_templateDepth;
+        auto built = t.value()->Build(ctx.world());
+        --g_templateDepth;
+        if (!built)
+            return ctx.Fail(built.error());
+        obj = std::move(built).value();
+        if (j.contains("name"))
+            obj->name = name;
+        ctx.where().field.clear();
+    } else {
+        obj = std::make_unique<GameObject>(ctx.world(), name);
+    }
+
+    if (j.contains("tag")) {
+        ctx.where().field = "tag";
+        if (!j["tag"].is_string() || !IsKnownTag(j["tag"].get<std::string>()))
+            return ctx.Fail("unknown tag " + j["tag"].dump());
+        obj->tag = j["tag"].get<std::string>();
+    }
+    if (j.contains("layer")) {
+        ctx.where().field = "layer";
+        const int layer = j["layer"].is_string() ? NameToLayer(j["layer"].get<std::string>()) : -1;
+        if (layer < 0)
+            return ctx.Fail("unknown layer " + j["layer"].dump());
+        obj->layer = layer;
+    }
+    if (j.contains("active")) {
+        ctx.where().field = "active";
+        if (!j["active"].is_boolean())
+            return ctx.Fail("expected true or false");
+        SceneBuilder::SetActiveSelf(*obj, j["active"].get<bool>());
+    }
+    ctx.where().field.clear();
+    if (Status s = ReadTransform(j, *obj, ctx); !s)
+        return Error{s.error()};
+
+    if (j.contains("set")) {
+        const Json& set = j["set"];
+        ctx.where().field = "set";
+        if (!set.is_object())
+            return ctx.Fail("expected {TYPE: {FIELD: VALUE}}");
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            ctx.where().field = "set." + it.key();
+            const ComponentInfo* info = ComponentRegistry::Instance().Find(it.key());
+            if (!info)
+                return ctx.Fail("unknown type");
+            if (!it->is_object())
+                return ctx.Fail("expected {FIELD: VALUE}");
+            Component* target = nullptr;
+            for (auto& c : obj->components())
+                if (std::type_index(typeid(*c)) == info->type) {
+                    target = c.get();
+                    break;
+                }
+            if (!target)
+                return ctx.Fail("the template has no such component");
+            if (Status s = ApplyComponentFields(*target, *info, *it, ctx, false); !s)
+                return Error{s.error()};
+        }
+    }
+
+    if (j.contains("components")) {
+        const Json& comps = j["components"];
+        ctx.where().field = "components";
+        if (!comps.is_array())
+            return ctx.Fail("expected a list of components");
+        for (size_t i = 0; i < comps.size(); ++i) {
+            const Json& cj = comps[i];
+            ctx.where().field = "components[" + std::to_string(i) + "]";
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                return ctx.Fail("a component needs a \"type\"");
+            const std::string type = cj["type"].get<std::string>();
+            const ComponentInfo* info = ComponentRegistry::Instance().Find(type);
+            if (!info)
+                return ctx.Fail("unknown type \"" + type + "\"");
+            std::unique_ptr<Component> c = info->create();
+            Component& ref = obj->Attach(std::move(c));
+            if (Status s = ApplyComponentFields(ref, *info, cj, ctx, true); !s)
+                return Error{s.error()};
+        }
+    }
+
+    if (j.contains("children")) {
+        const Json& kids = j["children"];
+        ctx.where().field = "children";
+        if (!kids.is_array())
+            return ctx.Fail("expected a list of objects");
+        const std::string myPath = ctx.where().objectPath;
+        for (const Json& k : kids) {
+            auto child = BuildObject(k, ctx, myPath);
+            if (!child)
+                return child;
+            SceneBuilder::AddChild(*obj, std::move(child).value());
+        }
+    }
+    ctx.where().objectPath = savedPath;
+    ctx.where().field.clear();
+    return obj;
+}
+
+Result<std::vector<std::unique_ptr<GameObject>>> LoadSceneFile(World& world,
+                                                               std::string_view name) {
+    if (!IsSafeSceneName(name))
+        return Error{"scene name \"" + std::string(name) + "\" is not allowed"};
+    const std::string rel = "scenes/" + std::string(name) + ".json";
+    auto json = world.assets().ReadJson(rel);
+    if (!json)
+        return Error{json.error()};
+    const std::string file = (world.assets().root() / rel).string();
+    const Json& j = json.value();
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())
+        return Error{file + ": (file): expected {\"objects\": [...]}"};
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "objects")
+            return Error{file + ": (file): " + it.key() + ": unknown key"};
+    LoadContext ctx(world, file);
+    std::vector<std::unique_ptr<GameObject>> roots;
+    for (const Json& o : j["objects"]) {
+        auto built = BuildObject(o, ctx, "");
+        if (!built)
+            return Error{built.error()};
+        roots.push_back(std::move(built).value());
+        ctx.AddScopeRoot(roots.back()->name, roots.back().get());
+    }
+    if (Status s = ctx.RunDeferred(); !s)
+        return Error{s.error()};
+    return roots;
+}
+
+}  // namespace tw

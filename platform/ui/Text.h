@@ -1,0 +1,28 @@
+// A text label, on the screen (inside a screen canvas, position in pixels) or in the world
+// (projected from its object's position).
+#pragma once
+
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/scene/Reflect.h"
+
+namespace tw {
+
+class Text : public Component {
+public:
+    std::string text;
+    Color color{1, 1, 1, 1};
+    /// Height of a line in pixels at a 1920-pixel-high screen; scaled with the window.
+    float fontSize = 48;
+    /// Horizontal alignment: -1 left, 0 centre, 1 right of the object's position.
+    int alignment = 0;
+
+    /// Opacity, 0..1 (the colour's alpha).
+    float alpha() const { return color.a; }
+    void SetAlpha(float a) { color.a = a; }
+
+    static void Reflect(TypeBuilder<Text>& t);
+};
+
+}  // namespace tw

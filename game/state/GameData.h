@@ -1,0 +1,46 @@
+// The game record: the ledger, onboarding, tool and consent flags. One live instance, owned by
+// the game-data controller, which loads it at start and saves it after every change. The
+// members are in save-file order and keep the record's own names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "game/state/GuidanceList.h"
+#include "game/state/MaterialLedger.h"
+#include "game/state/MaterialType.h"
+
+namespace tw::Models {
+
+class GameData {
+public:
+    int32_t TotalLevel = 0;  // unlocks completed; shown as the level number
+    bool InAppReviewCompleted = false;
+    bool NoAds = false;
+    bool SoundOff = false;
+    bool HapticOff = false;
+    bool IsGDPRCountry = false;
+    int32_t Keys = 0;
+    bool OnBoardCompleted = false;
+    bool walkTutorial = false;
+    bool firstSpawn = true;
+    bool AxeUnlocked = false;
+    bool HammerUnlocked = false;
+    bool PickaxeUnlocked = false;
+    bool ShovelUnlocked = false;
+    MaterialLedger Materials;
+    std::optional<GuidanceList> completedGuidances;  // absent until the first id is recorded
+
+    /// The count of `materialType`, 0 when it has no entry; never inserts.
+    int32_t GetMaterialCount(MaterialType materialType) const;
+    /// Adds `count` (may be negative; wraps like a 32-bit int) to the entry, inserting it with
+    /// `count` when missing. Returns the new count. Does not save.
+    int32_t AddMaterial(MaterialType materialType, int32_t count);
+    /// Sets the entry to `count`, inserting it when missing; an existing entry keeps its place.
+    /// Returns `count`. Does not save.
+    int32_t SetMaterial(MaterialType materialType, int32_t count);
+
+    bool operator==(const GameData&) const = default;
+};
+
+}  // namespace tw::Models

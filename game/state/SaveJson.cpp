@@ -1,0 +1,379 @@
+#include "game/state/SaveJson.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "game/state/SaveFormat.h"
+
+namespace tw {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr std::string_view kGraveStateNames[] = {"original", "digged", "coffinCompleted",
+                                                 "fullyCompleted"};
+
+std::string Join(std::string_view path, std::string_view field) {
+    return path.empty() ? std::string(field) : std::string(path) + "." + std::string(field);
+}
+
+std::string Index(std::string_view path, size_t i) {
+    return std::string(path) + "[" + std::to_string(i) + "]";
+}
+
+// Collects the first failure; every check returns false once one has been seen.
+class Checker {
+public:
+    bool Fail(std::string_view path, std::string message) {
+        if (error_.empty()) {
+            error_ = (path.empty() ? std::string("record") : std::string(path)) + ": " +
+                     std::move(message);
+        }
+        return false;
+    }
+    Error Failure() const { return Error{error_}; }
+
+    // `j` is an object with exactly the fields listed, "kind" allowed besides them when
+    // `kind` is given (and then it must equal `kind`).
+    bool Fields(const json& j, std::string_view path, std::initializer_list<std::string_view> names,
+                std::string_view kind = {}) {
+        if (!j.is_object()) {
+            return Fail(path, std::string("expected an object, found ") + j.type_name());
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            if (!kind.empty() && key == "kind") {
+                if (!it->is_string() || it->get_ref<const std::string&>() != kind) {
+                    return Fail(Join(path, "kind"),
+                                "expected \"" + std::string(kind) + "\", found " + it->dump());
+                }
+                continue;
+            }
+            bool known = false;
+            for (std::string_view n : names) {
+                known = known || n == key;
+            }
+            if (!known) {
+                return Fail(Join(path, key), "unknown field");
+            }
+        }
+        for (std::string_view n : names) {
+            if (!j.contains(n)) {
+                return Fail(Join(path, n), "missing field");
+            }
+        }
+        return true;
+    }
+
+    bool Bool(const json& j, std::string_view path, std::string_view name, bool& out) {
+        const json& v = j.at(name);
+        if (!v.is_boolean()) {
+            return Fail(Join(path, name),
+                        std::string("expected true or false, found ") + v.type_name());
+        }
+        out = v.get<bool>();
+        return true;
+    }
+
+    bool Int32(const json& v, std::string_view path, int32_t& out) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<uint64_t>();
+            if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+                return Fail(path, v.dump() + " does not fit a 32-bit integer");
+            }
+            out = static_cast<int32_t>(u);
+            return true;
+        }
+        if (v.is_number_integer()) {
+            const auto i = v.get<int64_t>();
+            if (i < std::numeric_limits<int32_t>::min() ||
+                i > std::numeric_limits<int32_t>::max()) {
+                return Fail(path, v.dump() + " does not fit a 32-bit integer");
+            }
+            out = static_cast<int32_t>(i);
+            return true;
+        }
+        return Fail(path, std::string("expected an integer, found ") +
+                              (v.is_number() ? v.dump() : v.type_name()));
+    }
+
+    bool Int32(const json& j, std::string_view path, std::string_view name, int32_t& out) {
+        return Int32(j.at(name), Join(path, name), out);
+    }
+
+    bool Array(const json& v, std::string_view path) {
+        if (!v.is_array()) {
+            return Fail(path, std::string("expected an array, found ") + v.type_name());
+        }
+        return true;
+    }
+
+private:
+    std::string error_;
+};
+
+// A float goes to JSON as its shortest decimal form, so 0.1f reads "0.1" rather than
+// "0.10000000149011612".
+double FloatForJson(float f) {
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf - 1, f).ptr;
+    *end = '\0';
+    return std::strtod(buf, nullptr);
+}
+
+// Inverse of FloatForJson. Rounding the decimal to double and then to float can land one step
+// off the float it came from, so the neighbours are tried too; a hand-written value that is no
+// float's image rounds to the nearest float.
+float FloatFromJson(double d) {
+    const auto f = static_cast<float>(d);
+    for (float candidate : {f, std::nextafter(f, INFINITY), std::nextafter(f, -INFINITY)}) {
+        if (FloatForJson(candidate) == d) {
+            return candidate;
+        }
+    }
+    return f;
+}
+
+json LedgerToJson(const Models::MaterialLedger& ledger) {
+    if (ledger.IsAbsent()) {
+        return nullptr;
+    }
+    json entries = json::array();
+    for (const Models::MaterialLedger::Entry& e : ledger) {
+        const std::string_view name = MaterialTypeName(e.kind);
+        json kind = name.empty() ? json(static_cast<int32_t>(e.kind)) : json(name);
+        entries.push_back({{"kind", std::move(kind)}, {"count", e.count}});
+    }
+    return {{"Version", ledger.Version()},
+            {"HashSize", ledger.HashSize()},
+            {"entries", std::move(entries)}};
+}
+
+bool LedgerFromJson(Checker& c, const json& j, Models::MaterialLedger& out) {
+    const std::string path = "Materials";
+    if (j.is_null()) {
+        out = Models::MaterialLedger::Absent();
+        return true;
+    }
+    int32_t version, hashSize;
+    if (!c.Fields(j, path, {"Version", "HashSize", "entries"}) ||
+        !c.Int32(j, path, "Version", version) || !c.Int32(j, path, "HashSize", hashSize)) {
+        return false;
+    }
+    const json& list = j.at("entries");
+    const std::string listPath = Join(path, "entries");
+    if (!c.Array(list, listPath)) {
+        return false;
+    }
+    std::vector<Models::MaterialLedger::Entry> entries;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& e = list[i];
+        const std::string at = Index(listPath, i);
+        int32_t count;
+        if (!c.Fields(e, at, {"kind", "count"}) || !c.Int32(e, at, "count", count)) {
+            return false;
+        }
+        const json& kind = e.at("kind");
+        const auto type =
+            kind.is_string() ? ParseMaterialType(kind.get_ref<const std::string&>()) : std::nullopt;
+        if (!type) {
+            return c.Fail(Join(at, "kind"), kind.dump() + " is not a material kind");
+        }
+        entries.push_back({*type, count});
+    }
+    auto ledger = Models::MaterialLedger::Restore(version, hashSize, entries);
+    if (!ledger) {
+        return c.Fail(path, ledger.error());
+    }
+    out = std::move(*ledger);
+    return true;
+}
+
+json GuidancesToJson(const std::optional<Models::GuidanceList>& list) {
+    if (!list) {
+        return nullptr;
+    }
+    return {{"ids", list->Ids()}, {"capacity", list->Capacity()}, {"version", list->Version()}};
+}
+
+bool GuidancesFromJson(Checker& c, const json& j, std::optional<Models::GuidanceList>& out) {
+    const std::string path = "completedGuidances";
+    if (j.is_null()) {
+        out.reset();
+        return true;
+    }
+    int32_t capacity, version;
+    if (!c.Fields(j, path, {"ids", "capacity", "version"}) ||
+        !c.Int32(j, path, "capacity", capacity) || !c.Int32(j, path, "version", version)) {
+        return false;
+    }
+    const json& ids = j.at("ids");
+    const std::string idsPath = Join(path, "ids");
+    if (!c.Array(ids, idsPath)) {
+        return false;
+    }
+    std::vector<std::string> values;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!ids[i].is_string()) {
+            return c.Fail(Index(idsPath, i),
+                          std::string("expected a string, found ") + ids[i].type_name());
+        }
+        values.push_back(ids[i].get<std::string>());
+    }
+    auto list = Models::GuidanceList::Restore(std::move(values), capacity, version);
+    if (!list) {
+        return c.Fail(path, list.error());
+    }
+    out = std::move(*list);
+    return true;
+}
+
+}  // namespace
+
+json GameDataToJson(const Models::GameData& g) {
+    // Fields in the record's member order, which is also the file's.
+    json j = json::object();
+    j["kind"] = SaveKindName(SaveKind::Game);
+    j["TotalLevel"] = g.TotalLevel;
+    j["InAppReviewCompleted"] = g.InAppReviewCompleted;
+    j["NoAds"] = g.NoAds;
+    j["SoundOff"] = g.SoundOff;
+    j["HapticOff"] = g.HapticOff;
+    j["IsGDPRCountry"] = g.IsGDPRCountry;
+    j["Keys"] = g.Keys;
+    j["OnBoardCompleted"] = g.OnBoardCompleted;
+    j["walkTutorial"] = g.walkTutorial;
+    j["firstSpawn"] = g.firstSpawn;
+    j["AxeUnlocked"] = g.AxeUnlocked;
+    j["HammerUnlocked"] = g.HammerUnlocked;
+    j["PickaxeUnlocked"] = g.PickaxeUnlocked;
+    j["ShovelUnlocked"] = g.ShovelUnlocked;
+    j["Materials"] = LedgerToJson(g.Materials);
+    j["completedGuidances"] = GuidancesToJson(g.completedGuidances);
+    return j;
+}
+
+Result<Models::GameData> GameDataFromJson(const json& j) {
+    Checker c;
+    Models::GameData g;
+    const bool ok =
+        c.Fields(j, "",
+                 {"TotalLevel", "InAppReviewCompleted", "NoAds", "SoundOff", "HapticOff",
+                  "IsGDPRCountry", "Keys", "OnBoardCompleted", "walkTutorial", "firstSpawn",
+                  "AxeUnlocked", "HammerUnlocked", "PickaxeUnlocked", "ShovelUnlocked", "Materials",
+                  "completedGuidances"},
+                 SaveKindName(SaveKind::Game)) &&
+        c.Int32(j, "", "TotalLevel", g.TotalLevel) &&
+        c.Bool(j, "", "InAppReviewCompleted", g.InAppReviewCompleted) &&
+        c.Bool(j, "", "NoAds", g.NoAds) && c.Bool(j, "", "SoundOff", g.SoundOff) &&
+        c.Bool(j, "", "HapticOff", g.HapticOff) &&
+        c.Bool(j, "", "IsGDPRCountry", g.IsGDPRCountry) && c.Int32(j, "", "Keys", g.Keys) &&
+        c.Bool(j, "", "OnBoardCompleted", g.OnBoardCompleted) &&
+        c.Bool(j, "", "walkTutorial", g.walkTutorial) &&
+        c.Bool(j, "", "firstSpawn", g.firstSpawn) && c.Bool(j, "", "AxeUnlocked", g.AxeUnlocked) &&
+        c.Bool(j, "", "HammerUnlocked", g.HammerUnlocked) &&
+        c.Bool(j, "", "PickaxeUnlocked", g.PickaxeUnlocked) &&
+        c.Bool(j, "", "ShovelUnlocked", g.ShovelUnlocked) &&
+        LedgerFromJson(c, j.at("Materials"), g.Materials) &&
+        GuidancesFromJson(c, j.at("completedGuidances"), g.completedGuidances);
+    if (!ok) {
+        return c.Failure();
+    }
+    return g;
+}
+
+json SavedGameToJson(const SavedGameRecord& record) {
+    json j = json::object();
+    j["kind"] = SaveKindName(SaveKind::Unlockable);
+    j["Unlocked"] = record.Unlocked;
+    j["PaidMaterials"] = record.PaidMaterials ? json(*record.PaidMaterials) : json(nullptr);
+    return j;
+}
+
+Result<SavedGameRecord> SavedGameFromJson(const json& j) {
+    Checker c;
+    SavedGameRecord record;
+    if (!c.Fields(j, "", {"Unlocked", "PaidMaterials"}, SaveKindName(SaveKind::Unlockable)) ||
+        !c.Bool(j, "", "Unlocked", record.Unlocked)) {
+        return c.Failure();
+    }
+    const json& paid = j.at("PaidMaterials");
+    if (!paid.is_null()) {
+        if (!c.Array(paid, "PaidMaterials")) {
+            return c.Failure();
+        }
+        std::vector<int32_t> amounts(paid.size());
+        for (size_t i = 0; i < paid.size(); ++i) {
+            if (!c.Int32(paid[i], Index("PaidMaterials", i), amounts[i])) {
+                return c.Failure();
+            }
+        }
+        record.PaidMaterials = std::move(amounts);
+    }
+    return record;
+}
+
+json SaveGraveToJson(const SaveGraveRecord& record) {
+    json j = json::object();
+    j["kind"] = SaveKindName(SaveKind::Grave);
+    const auto state = static_cast<size_t>(record.graveState);
+    j["graveState"] = state < std::size(kGraveStateNames)
+                          ? json(kGraveStateNames[state])
+                          : json(static_cast<int32_t>(record.graveState));
+    j["digProgress"] = FloatForJson(record.digProgress);
+    return j;
+}
+
+Result<SaveGraveRecord> SaveGraveFromJson(const json& j) {
+    Checker c;
+    SaveGraveRecord record;
+    if (!c.Fields(j, "", {"graveState", "digProgress"}, SaveKindName(SaveKind::Grave))) {
+        return c.Failure();
+    }
+    const json& state = j.at("graveState");
+    bool known = false;
+    for (size_t i = 0; i < std::size(kGraveStateNames) && state.is_string(); ++i) {
+        if (state.get_ref<const std::string&>() == kGraveStateNames[i]) {
+            record.graveState = static_cast<GraveState>(i);
+            known = true;
+        }
+    }
+    if (!known) {
+        c.Fail("graveState", state.dump() +
+                                 " is not a grave state (original, digged, coffinCompleted, "
+                                 "fullyCompleted)");
+        return c.Failure();
+    }
+    const json& progress = j.at("digProgress");
+    if (!progress.is_number()) {
+        c.Fail("digProgress", std::string("expected a number, found ") + progress.type_name());
+        return c.Failure();
+    }
+    const double d = progress.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+        c.Fail("digProgress", progress.dump() + " is outside the range of a float");
+        return c.Failure();
+    }
+    record.digProgress = FloatFromJson(d);
+    return record;
+}
+
+Result<json> ParseJsonText(std::string_view text) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        // The library's message starts with its own "[json.exception.parse_error.101] ".
+        std::string message = e.what();
+        if (const size_t close = message.find("] "); close != std::string::npos) {
+            message.erase(0, close + 2);
+        }
+        return Error{message};
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,78 @@
+// The persistent data folder: the per-user folder that holds every save file. Files are
+// addressed by name, "/" followed by one plain file name ("/GameData.save", "/Land_0.save"),
+// the form the game builds its names in. Names come partly from level data, so every
+// operation validates the name and refuses anything that could reach outside the folder.
+//
+// Writes replace a file atomically and durably: a crash at any point leaves either the old
+// file or the new one, never a torn mixture. A file the game rejects is moved aside into
+// "rejected/" rather than deleted or overwritten.
+//
+// Main thread only; no other process is expected to change the folder while the game runs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Result.h"
+
+namespace tw {
+
+class DataFolder {
+public:
+    /// Opens the folder at `root`, creating it and its parents if missing. A folder that
+    /// cannot be created makes later operations fail with a message naming it.
+    explicit DataFolder(std::filesystem::path root);
+
+    /// $XDG_DATA_HOME/tombwright when that is an absolute path, else
+    /// $HOME/.local/share/tombwright (the home folder of the user when HOME is unset).
+    static std::filesystem::path DefaultRoot();
+
+    const std::filesystem::path& Root() const { return root_; }
+
+    /// Ok when `name` is "/" followed by one plain file name: not empty, not "." or "..",
+    /// without a further "/" or a NUL. Otherwise an error that says why.
+    static Status ValidateName(std::string_view name);
+
+    /// Full path of the file `name`, or the reason the name is refused.
+    Result<std::filesystem::path> Path(std::string_view name) const;
+
+    /// True when `name` is valid and something other than a folder exists under it.
+    bool Exists(std::string_view name) const;
+
+    /// Replaces the file `name` with `bytes`: writes a temporary file beside it, flushes it
+    /// to the device, renames it over the old file and flushes the folder. On failure the
+    /// old file is untouched and no temporary file is left behind.
+    Status Write(std::string_view name, std::span<const uint8_t> bytes) const;
+
+    /// The whole content of the file `name`.
+    Result<std::vector<uint8_t>> Read(std::string_view name) const;
+
+    /// Removes the file `name`. Succeeds when it is gone afterwards, whether or not it was
+    /// there; refuses a folder.
+    Status Delete(std::string_view name) const;
+
+    /// Names ("/" + file name) of the files directly inside the folder, sorted bytewise;
+    /// sub-folders are not listed. Empty when the folder cannot be read.
+    std::vector<std::string> List() const;
+
+    /// Moves the file `name` into the sub-folder "rejected/" under the name
+    /// "<file name>.<UTC time>" (a counter is added if that is taken). Never deletes or
+    /// overwrites anything. Returns the file's new path.
+    Result<std::filesystem::path> MoveAside(std::string_view name) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+/// Replaces the file at `path` atomically and durably, as DataFolder::Write does. The folder
+/// it is in must exist.
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+/// The whole content of the regular file at `path`.
+Result<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace tw

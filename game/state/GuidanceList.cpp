@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tw::Models {
+namespace tw {
 namespace {
 
 // Largest array the save format's runtime can allocate; growth stops there.
@@ -38,4 +38,4 @@ bool GuidanceList::Contains(std::string_view id) const {
     return std::find(ids_.begin(), ids_.end(), id) != ids_.end();
 }
 
-}  // namespace tw::Models
+}  // namespace tw

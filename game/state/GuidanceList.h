@@ -11,7 +11,7 @@
 
 #include "platform/core/Result.h"
 
-namespace tw::Models {
+namespace tw {
 
 class GuidanceList {
 public:
@@ -44,4 +44,4 @@ private:
     int32_t version_ = 0;
 };
 
-}  // namespace tw::Models
+}  // namespace tw

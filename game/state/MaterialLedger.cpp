@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-namespace tw::Models {
+namespace tw {
 namespace {
 
 // Bucket-table sizes of the save format's map type, smallest first.
@@ -108,4 +108,4 @@ int32_t MaterialLedger::Set(MaterialType kind, int32_t count) {
     return count;
 }
 
-}  // namespace tw::Models
+}  // namespace tw

@@ -12,7 +12,7 @@
 #include "game/state/MaterialType.h"
 #include "platform/core/Result.h"
 
-namespace tw::Models {
+namespace tw {
 
 class MaterialLedger {
 public:
@@ -69,4 +69,4 @@ private:
     bool absent_ = false;
 };
 
-}  // namespace tw::Models
+}  // namespace tw

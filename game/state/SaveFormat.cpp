@@ -1081,9 +1081,9 @@ const Object* ExpectRoot(StreamReader& r, ClassId cls) {
     return root;
 }
 
-bool ReadLedger(StreamReader& r, const Value& member, Models::MaterialLedger& out) {
+bool ReadLedger(StreamReader& r, const Value& member, MaterialLedger& out) {
     if (member.tag == Tag::Null) {
-        out = Models::MaterialLedger::Absent();
+        out = MaterialLedger::Absent();
         return true;
     }
     const Object* map = r.Follow(member, Kind::Class, ClassId::Ledger, "Materials");
@@ -1092,7 +1092,7 @@ bool ReadLedger(StreamReader& r, const Value& member, Models::MaterialLedger& ou
     }
     const int32_t version = r.ValueAt(*map, 0).i;
     const int32_t hashSize = r.ValueAt(*map, 2).i;
-    std::vector<Models::MaterialLedger::Entry> entries;
+    std::vector<MaterialLedger::Entry> entries;
     if (map->cls == ClassId::LedgerEmpty) {
         if (hashSize != 0) {
             return r.Fail("ledger has HashSize " + std::to_string(hashSize) +
@@ -1118,7 +1118,7 @@ bool ReadLedger(StreamReader& r, const Value& member, Models::MaterialLedger& ou
             entries.push_back({static_cast<MaterialType>(kind), r.ValueAt(pair, 1).i});
         }
     }
-    auto ledger = Models::MaterialLedger::Restore(version, hashSize, entries);
+    auto ledger = MaterialLedger::Restore(version, hashSize, entries);
     if (!ledger) {
         return r.Fail(ledger.error());
     }
@@ -1126,7 +1126,7 @@ bool ReadLedger(StreamReader& r, const Value& member, Models::MaterialLedger& ou
     return true;
 }
 
-bool ReadGuidances(StreamReader& r, const Value& member, std::optional<Models::GuidanceList>& out) {
+bool ReadGuidances(StreamReader& r, const Value& member, std::optional<GuidanceList>& out) {
     if (member.tag == Tag::Null) {
         out.reset();
         return true;
@@ -1169,8 +1169,7 @@ bool ReadGuidances(StreamReader& r, const Value& member, std::optional<Models::G
         }
         ids.emplace_back(text);
     }
-    auto restored =
-        Models::GuidanceList::Restore(std::move(ids), items->length, r.ValueAt(*list, 2).i);
+    auto restored = GuidanceList::Restore(std::move(ids), items->length, r.ValueAt(*list, 2).i);
     if (!restored) {
         return r.Fail(restored.error());
     }
@@ -1282,8 +1281,8 @@ std::optional<SaveKind> ParseSaveKind(std::string_view name) {
 }
 
 std::vector<uint8_t> EncodeGameData(const Models::GameData& g) {
-    const Models::MaterialLedger& ledger = g.Materials;
-    const Models::GuidanceList* list = g.completedGuidances ? &*g.completedGuidances : nullptr;
+    const MaterialLedger& ledger = g.Materials;
+    const GuidanceList* list = g.completedGuidances ? &*g.completedGuidances : nullptr;
     const bool hasLedger = !ledger.IsAbsent();
     const bool hasPairs = hasLedger && ledger.HashSize() != 0;
 
@@ -1360,7 +1359,7 @@ std::vector<uint8_t> EncodeGameData(const Models::GameData& g) {
         w.Str(kPairName);
         int32_t pairMeta = 0;
         int32_t keyMeta = 0;
-        for (const Models::MaterialLedger::Entry& e : ledger) {
+        for (const MaterialLedger::Entry& e : ledger) {
             const int32_t pairId = -next++;
             const int32_t keyId = -next++;
             if (pairMeta == 0) {

@@ -139,12 +139,12 @@ float FloatFromJson(double d) {
     return f;
 }
 
-json LedgerToJson(const Models::MaterialLedger& ledger) {
+json LedgerToJson(const MaterialLedger& ledger) {
     if (ledger.IsAbsent()) {
         return nullptr;
     }
     json entries = json::array();
-    for (const Models::MaterialLedger::Entry& e : ledger) {
+    for (const MaterialLedger::Entry& e : ledger) {
         const std::string_view name = MaterialTypeName(e.kind);
         json kind = name.empty() ? json(static_cast<int32_t>(e.kind)) : json(name);
         entries.push_back({{"kind", std::move(kind)}, {"count", e.count}});
@@ -154,10 +154,10 @@ json LedgerToJson(const Models::MaterialLedger& ledger) {
             {"entries", std::move(entries)}};
 }
 
-bool LedgerFromJson(Checker& c, const json& j, Models::MaterialLedger& out) {
+bool LedgerFromJson(Checker& c, const json& j, MaterialLedger& out) {
     const std::string path = "Materials";
     if (j.is_null()) {
-        out = Models::MaterialLedger::Absent();
+        out = MaterialLedger::Absent();
         return true;
     }
     int32_t version, hashSize;
@@ -170,7 +170,7 @@ bool LedgerFromJson(Checker& c, const json& j, Models::MaterialLedger& out) {
     if (!c.Array(list, listPath)) {
         return false;
     }
-    std::vector<Models::MaterialLedger::Entry> entries;
+    std::vector<MaterialLedger::Entry> entries;
     for (size_t i = 0; i < list.size(); ++i) {
         const json& e = list[i];
         const std::string at = Index(listPath, i);
@@ -186,7 +186,7 @@ bool LedgerFromJson(Checker& c, const json& j, Models::MaterialLedger& out) {
         }
         entries.push_back({*type, count});
     }
-    auto ledger = Models::MaterialLedger::Restore(version, hashSize, entries);
+    auto ledger = MaterialLedger::Restore(version, hashSize, entries);
     if (!ledger) {
         return c.Fail(path, ledger.error());
     }
@@ -194,14 +194,14 @@ bool LedgerFromJson(Checker& c, const json& j, Models::MaterialLedger& out) {
     return true;
 }
 
-json GuidancesToJson(const std::optional<Models::GuidanceList>& list) {
+json GuidancesToJson(const std::optional<GuidanceList>& list) {
     if (!list) {
         return nullptr;
     }
     return {{"ids", list->Ids()}, {"capacity", list->Capacity()}, {"version", list->Version()}};
 }
 
-bool GuidancesFromJson(Checker& c, const json& j, std::optional<Models::GuidanceList>& out) {
+bool GuidancesFromJson(Checker& c, const json& j, std::optional<GuidanceList>& out) {
     const std::string path = "completedGuidances";
     if (j.is_null()) {
         out.reset();
@@ -225,7 +225,7 @@ bool GuidancesFromJson(Checker& c, const json& j, std::optional<Models::Guidance
         }
         values.push_back(ids[i].get<std::string>());
     }
-    auto list = Models::GuidanceList::Restore(std::move(values), capacity, version);
+    auto list = GuidanceList::Restore(std::move(values), capacity, version);
     if (!list) {
         return c.Fail(path, list.error());
     }

@@ -1,0 +1,146 @@
+// tombwright-save: shows a save file as JSON and writes one back from JSON, so a save can be
+// inspected, diffed and edited by hand. `show` followed by `write` reproduces the file byte
+// for byte.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/state/SaveFormat.h"
+#include "game/state/SaveJson.h"
+#include "platform/storage/DataFolder.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kRejected = 1;
+constexpr int kUsage = 2;
+
+constexpr std::string_view kUsageText =
+    "Usage: tombwright-save show FILE\n"
+    "       tombwright-save write game|unlockable|grave FILE < JSON\n"
+    "       tombwright-save --help\n"
+    "\n"
+    "show   prints the save file FILE (the game record, an unlockable's or a grave's) as\n"
+    "       JSON, with a \"kind\" field naming which it is.\n"
+    "write  reads that JSON on standard input and replaces FILE atomically with the save\n"
+    "       file it describes; FILE's folder must exist.\n"
+    "\n"
+    "Exit status: 0 done; 1 the file or the JSON was rejected, or could not be read or\n"
+    "written (nothing is changed then); 2 wrong arguments.\n";
+
+int UsageError(const std::string& message) {
+    std::cerr << "tombwright-save: " << message << "\n"
+              << "Try 'tombwright-save --help'.\n";
+    return kUsage;
+}
+
+int Rejected(const std::string& file, const std::string& message) {
+    std::cerr << "tombwright-save: " << file << ": " << message << "\n";
+    return kRejected;
+}
+
+int Show(const std::string& file) {
+    auto bytes = tw::ReadWholeFile(file);
+    if (!bytes) {
+        return Rejected(file, bytes.error());
+    }
+    auto kind = tw::DetectSaveKind(*bytes);
+    if (!kind) {
+        return Rejected(file, "not a valid save file: " + kind.error());
+    }
+    nlohmann::ordered_json json;
+    switch (*kind) {
+        case tw::SaveKind::Game:
+            json = tw::GameDataToJson(*tw::DecodeGameData(*bytes));
+            break;
+        case tw::SaveKind::Unlockable:
+            json = tw::SavedGameToJson(*tw::DecodeSavedGame(*bytes));
+            break;
+        case tw::SaveKind::Grave:
+            json = tw::SaveGraveToJson(*tw::DecodeSaveGrave(*bytes));
+            break;
+    }
+    std::cout << json.dump(2) << "\n";
+    return std::cout.flush() ? kDone : Rejected(file, "cannot write to standard output");
+}
+
+int Write(tw::SaveKind kind, const std::string& file) {
+    const std::string text{std::istreambuf_iterator<char>(std::cin), {}};
+    if (std::cin.bad()) {
+        return Rejected(file, "cannot read standard input");
+    }
+    auto json = tw::ParseJsonText(text);
+    if (!json) {
+        return Rejected(file, "standard input is not JSON: " + json.error());
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    switch (kind) {
+        case tw::SaveKind::Game:
+            if (auto r = tw::GameDataFromJson(*json)) {
+                bytes = tw::EncodeGameData(*r);
+            } else {
+                error = r.error();
+            }
+            break;
+        case tw::SaveKind::Unlockable:
+            if (auto r = tw::SavedGameFromJson(*json)) {
+                bytes = tw::EncodeSavedGame(*r);
+            } else {
+                error = r.error();
+            }
+            break;
+        case tw::SaveKind::Grave:
+            if (auto r = tw::SaveGraveFromJson(*json)) {
+                bytes = tw::EncodeSaveGrave(*r);
+            } else {
+                error = r.error();
+            }
+            break;
+    }
+    if (!error.empty()) {
+        return Rejected(file, "JSON is not a " + std::string(tw::SaveKindName(kind)) +
+                                  " record: " + error + "; file left unchanged");
+    }
+    if (tw::Status written = tw::WriteFileAtomically(file, bytes); !written) {
+        return Rejected(file, written.error());
+    }
+    return kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsageText;
+        return kDone;
+    }
+    if (args.empty()) {
+        return UsageError("missing command (show or write)");
+    }
+    const std::string& command = args[0];
+    if (command == "show") {
+        if (args.size() != 2) {
+            return UsageError("show takes one FILE, got " + std::to_string(args.size() - 1) +
+                              " arguments");
+        }
+        return Show(args[1]);
+    }
+    if (command == "write") {
+        if (args.size() != 3) {
+            return UsageError("write takes a kind and a FILE, got " +
+                              std::to_string(args.size() - 1) + " arguments");
+        }
+        const auto kind = tw::ParseSaveKind(args[1]);
+        if (!kind) {
+            return UsageError("unknown kind '" + args[1] + "' (game, unlockable or grave)");
+        }
+        return Write(*kind, args[2]);
+    }
+    return UsageError("unknown command '" + command + "' (show or write)");
+}

@@ -60,6 +60,10 @@ public:
 struct WorldSettings {
     /// Folder holding scenes/, templates/, materials/ and the rest of the level data.
     std::filesystem::path assetRoot;
+    /// The persistent data folder (save files); empty means the per-user default.
+    std::filesystem::path dataRoot;
+    /// Settings file for the platform kits' keys (see platform/kits); empty: none.
+    std::filesystem::path configFile;
     uint64_t seed = 1;
 };
 
@@ -135,6 +139,7 @@ public:
     const std::string& sceneLoadError() const { return sceneLoadError_; }
 
     // --- Services -----------------------------------------------------------------------
+    const WorldSettings& settings() const { return settings_; }
     AssetDatabase& assets() { return *assets_; }
     Random& random() { return random_; }
 

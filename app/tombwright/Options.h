@@ -1,0 +1,35 @@
+// Command line of the game executable.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/core/Result.h"
+
+namespace tw::app {
+
+struct Options {
+    bool headless = false;
+    bool help = false;
+    /// Frames to run; headless runs need it, windowed runs stop after it when given.
+    std::optional<int64_t> frames;
+    std::filesystem::path dataDir;
+    std::filesystem::path assetDir;
+    std::filesystem::path configFile;
+    std::filesystem::path inputScript;
+    std::filesystem::path screenshot;
+    /// Start directly in this scene instead of the boot scene.
+    std::string scene;
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    bool screenGiven = false;
+    uint64_t seed = 1;
+};
+
+/// Parses argv; the error names the argument that is wrong.
+Result<Options> ParseOptions(int argc, char** argv);
+const char* Usage();
+
+}  // namespace tw::app

@@ -1,0 +1,81 @@
+// The game. Headless (--headless) it runs frames of exactly 1/60 s with no window, the same
+// code path as a windowed run minus the drawing, so tests and scripts drive what a player
+// drives.
+#include <cstdio>
+#include <filesystem>
+
+#include "app/tombwright/Options.h"
+#include "platform/core/World.h"
+#include "platform/storage/DataFolder.h"
+
+#ifdef TW_HAS_WINDOW
+#include "app/tombwright/Windowed.h"
+#endif
+
+namespace {
+
+std::filesystem::path DefaultAssets(const char* argv0) {
+    if (const char* env = std::getenv("TOMBWRIGHT_ASSETS")) return env;
+    std::error_code ec;
+    const auto exe = std::filesystem::weakly_canonical(argv0, ec);
+    const auto installed = exe.parent_path().parent_path() / "share" / "tombwright" / "assets";
+    if (!ec && std::filesystem::exists(installed / "scenes", ec)) return installed;
+    return TW_SOURCE_ASSET_DIR;
+}
+
+tw::Status Boot(tw::World& world, const tw::app::Options& o) {
+    const std::string first = o.scene.empty() ? "Start" : o.scene;
+    return world.LoadSceneNow(first);
+}
+
+int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
+    tw::World world(std::move(settings));
+    world.screenWidth = o.screenWidth;
+    world.screenHeight = o.screenHeight;
+    if (tw::Status s = Boot(world, o); !s) {
+        std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
+        return 1;
+    }
+    constexpr float kFrame = 1.0f / 60.0f;
+    for (int64_t i = 0; i < *o.frames; ++i) {
+        world.Frame(kFrame);
+        if (!world.sceneLoadError().empty()) {
+            std::fprintf(stderr, "tombwright: %s\n", world.sceneLoadError().c_str());
+            return 1;
+        }
+    }
+    std::printf("tombwright: ran %lld frames, ending in scene \"%s\"\n", static_cast<long long>(*o.frames),
+                world.activeSceneName().c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = tw::app::ParseOptions(argc, argv);
+    if (!parsed) {
+        std::fprintf(stderr, "tombwright: %s\n%s", parsed.error().c_str(), tw::app::Usage());
+        return 2;
+    }
+    const tw::app::Options& o = parsed.value();
+    if (o.help) {
+        std::fputs(tw::app::Usage(), stdout);
+        return 0;
+    }
+    tw::WorldSettings settings;
+    settings.assetRoot = o.assetDir.empty() ? DefaultAssets(argv[0]) : o.assetDir;
+    settings.dataRoot = o.dataDir.empty() ? tw::DataFolder::DefaultRoot() : o.dataDir;
+    settings.configFile = o.configFile;
+    settings.seed = o.seed;
+    if (o.headless) return RunHeadless(o, std::move(settings));
+#ifdef TW_HAS_WINDOW
+    tw::app::WindowedOptions w;
+    w.settings = std::move(settings);
+    w.options = o;
+    w.boot = [&o](tw::World& world) { return Boot(world, o); };
+    return tw::app::RunWindowed(w);
+#else
+    std::fprintf(stderr, "tombwright: this build has no window; run with --headless --frames N\n");
+    return 2;
+#endif
+}

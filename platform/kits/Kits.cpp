@@ -1,0 +1,161 @@
+#include "platform/kits/Kits.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/kits/KitLog.h"
+#include "platform/storage/Storage.h"
+
+namespace tw {
+
+using nlohmann::json;
+
+Result<KitSettings> KitSettings::Load(const std::filesystem::path& file) {
+    KitSettings s;
+    if (!file.empty()) {
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            std::ifstream in(file);
+            std::stringstream text;
+            text << in.rdbuf();
+            if (!in) return Error{file.string() + ": cannot read the settings file"};
+            json j = json::parse(text.str(), nullptr, false);
+            if (j.is_discarded() || !j.is_object())
+                return Error{file.string() + ": the settings file is not a JSON object"};
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (it.key() != "adSdkKey" && it.key() != "attributionAppToken")
+                    return Error{file.string() + ": unknown setting \"" + it.key() + "\""};
+                if (!it->is_string())
+                    return Error{file.string() + ": setting \"" + it.key() + "\" must be a string"};
+            }
+            s.adSdkKey = j.value("adSdkKey", "");
+            s.attributionAppToken = j.value("attributionAppToken", "");
+        }
+    }
+    if (const char* v = std::getenv("TOMBWRIGHT_AD_SDK_KEY")) s.adSdkKey = v;
+    if (const char* v = std::getenv("TOMBWRIGHT_ATTRIBUTION_APP_TOKEN")) s.attributionAppToken = v;
+    return s;
+}
+
+namespace {
+
+// Keys and tokens are secrets of the publisher's accounts: the logs say only whether one
+// was given and how long it is.
+json Redacted(const std::string& secret) {
+    return json{{"set", !secret.empty()}, {"length", secret.size()}};
+}
+
+class LocalAnalytics : public AnalyticsKit {
+public:
+    explicit LocalAnalytics(std::filesystem::path logs) : log_(std::move(logs), "analytics") {}
+    void Initialize() override { log_.Record("Initialize"); }
+    void LevelComplete(int32_t level, int32_t attempt) override {
+        log_.Record("LevelComplete", {{"level", level}, {"attempt", attempt}});
+    }
+    void ProgressionComplete(const std::string& progression) override {
+        log_.Record("Progression", {{"status", "complete"}, {"progression", progression}});
+    }
+
+private:
+    KitLog log_;
+};
+
+class LocalPublisher : public PublisherKit {
+public:
+    explicit LocalPublisher(std::filesystem::path logs) : log_(std::move(logs), "publisher") {}
+    void GameStarted() override { log_.Record("GameStarted"); }
+    void LevelComplete(int32_t level) override { log_.Record("LevelComplete", {{"level", level}}); }
+    void HideDebugPanel() override {
+        log_.Record("HideDebugPanel");
+        if (onDebugPanelVisibility) onDebugPanelVisibility(false);
+    }
+
+private:
+    KitLog log_;
+};
+
+class LocalAds : public AdMediationKit {
+public:
+    explicit LocalAds(std::filesystem::path logs) : log_(std::move(logs), "ads") {}
+    void SetSdkKey(const std::string& key) override { log_.Record("SetSdkKey", {{"key", Redacted(key)}}); }
+    void SetUserId(const std::string& id) override { log_.Record("SetUserId", {{"id", id}}); }
+    void SetVerboseLogging(bool on) override { log_.Record("SetVerboseLogging", {{"on", on}}); }
+    void Initialize() override { log_.Record("Initialize", {{"adUnits", json::array()}}); }
+
+private:
+    KitLog log_;
+};
+
+class LocalAttribution : public AttributionKit {
+public:
+    explicit LocalAttribution(std::filesystem::path logs) : log_(std::move(logs), "attribution") {}
+    void Start(const AttributionConfig& c) override {
+        log_.Record("Start", {{"appToken", Redacted(c.appToken)},
+                              {"environment", c.environment},
+                              {"allowSuppressLogLevel", c.allowSuppressLogLevel},
+                              {"logLevel", c.logLevel},
+                              {"sendInBackground", c.sendInBackground}});
+    }
+
+private:
+    KitLog log_;
+};
+
+class LocalSocial : public SocialKit {
+public:
+    explicit LocalSocial(std::filesystem::path logs) : log_(std::move(logs), "social") {}
+    bool IsInitialized() const override { return initialized_; }
+    void Initialize(std::function<void()> onInitialized) override {
+        log_.Record("Initialize");
+        initialized_ = true;
+        if (onInitialized) onInitialized();
+    }
+    void ActivateApp() override { log_.Record("ActivateApp"); }
+
+private:
+    KitLog log_;
+    bool initialized_ = false;
+};
+
+}  // namespace
+
+Kits::Kits(World& world) : world_(world) {
+    auto loaded = KitSettings::Load(world.settings().configFile);
+    if (loaded) {
+        settings_ = loaded.value();
+    } else {
+        // Kits never stop the game: the message names the file, the kits run unkeyed.
+        std::fprintf(stderr, "%s\n", loaded.error().c_str());
+    }
+    const std::filesystem::path logs = world.System<Storage>().folder().Root() / "logs";
+    analytics_ = std::make_unique<LocalAnalytics>(logs);
+    publisher_ = std::make_unique<LocalPublisher>(logs);
+    ads_ = std::make_unique<LocalAds>(logs);
+    attribution_ = std::make_unique<LocalAttribution>(logs);
+    social_ = std::make_unique<LocalSocial>(logs);
+}
+
+Kits::~Kits() = default;
+
+const std::string& Kits::deviceUniqueIdentifier() {
+    if (!deviceId_.empty()) return deviceId_;
+    const std::filesystem::path file = world_.System<Storage>().folder().Root() / "kits" / "device-id";
+    if (auto bytes = ReadWholeFile(file); bytes && bytes->size() == 36) {
+        deviceId_.assign(bytes->begin(), bytes->end());
+        return deviceId_;
+    }
+    // Not the game's seeded generator: two installs must not share an id.
+    std::random_device entropy;
+    Random fresh((static_cast<uint64_t>(entropy()) << 32) ^ entropy());
+    deviceId_ = fresh.Guid();
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(deviceId_.data()), deviceId_.size());
+    if (Status s = WriteFileAtomically(file, data); !s) std::fprintf(stderr, "%s\n", s.error().c_str());
+    return deviceId_;
+}
+
+}  // namespace tw

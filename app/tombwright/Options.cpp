@@ -37,7 +37,8 @@ Result<Options> ParseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* what) -> Result<std::string> {
-            if (i + 1 >= argc) return Error{arg + " needs " + what};
+            if (i + 1 >= argc)
+                return Error{arg + " needs " + what};
             return std::string(argv[++i]);
         };
         if (arg == "--help" || arg == "-h") {
@@ -46,47 +47,65 @@ Result<Options> ParseOptions(int argc, char** argv) {
             o.headless = true;
         } else if (arg == "--frames") {
             auto v = value("a number of frames");
-            if (!v) return Error{v.error()};
+            if (!v)
+                return Error{v.error()};
             int64_t n = 0;
-            if (!ParseNumber(v->c_str(), n) || n < 0) return Error{"--frames: \"" + *v + "\" is not a number of frames"};
+            if (!ParseNumber(v->c_str(), n) || n < 0)
+                return Error{"--frames: \"" + *v + "\" is not a number of frames"};
             o.frames = n;
-        } else if (arg == "--data-dir" || arg == "--assets" || arg == "--config" || arg == "--input" ||
-                   arg == "--screenshot") {
+        } else if (arg == "--data-dir" || arg == "--assets" || arg == "--config" ||
+                   arg == "--input" || arg == "--screenshot") {
             auto v = value("a path");
-            if (!v) return Error{v.error()};
-            if (v->empty()) return Error{arg + ": the path is empty"};
-            if (arg == "--data-dir") o.dataDir = *v;
-            if (arg == "--assets") o.assetDir = *v;
-            if (arg == "--config") o.configFile = *v;
-            if (arg == "--input") o.inputScript = *v;
-            if (arg == "--screenshot") o.screenshot = *v;
+            if (!v)
+                return Error{v.error()};
+            if (v->empty())
+                return Error{arg + ": the path is empty"};
+            if (arg == "--data-dir")
+                o.dataDir = *v;
+            if (arg == "--assets")
+                o.assetDir = *v;
+            if (arg == "--config")
+                o.configFile = *v;
+            if (arg == "--input")
+                o.inputScript = *v;
+            if (arg == "--screenshot")
+                o.screenshot = *v;
         } else if (arg == "--scene") {
             auto v = value("a scene name");
-            if (!v) return Error{v.error()};
-            if (!IsSafeSceneName(*v)) return Error{"--scene: \"" + *v + "\" is not a scene name"};
+            if (!v)
+                return Error{v.error()};
+            if (!IsSafeSceneName(*v))
+                return Error{"--scene: \"" + *v + "\" is not a scene name"};
             o.scene = *v;
         } else if (arg == "--screen") {
             auto v = value("a size WxH");
-            if (!v) return Error{v.error()};
+            if (!v)
+                return Error{v.error()};
             const size_t x = v->find('x');
             int w = 0, h = 0;
             if (x == std::string::npos || !ParseNumber(v->substr(0, x).c_str(), w) ||
-                !ParseNumber(v->substr(x + 1).c_str(), h) || w < 16 || h < 16 || w > 16384 || h > 16384)
+                !ParseNumber(v->substr(x + 1).c_str(), h) || w < 16 || h < 16 || w > 16384 ||
+                h > 16384)
                 return Error{"--screen: \"" + *v + "\" is not a size such as 1080x1920"};
             o.screenWidth = w;
             o.screenHeight = h;
             o.screenGiven = true;
         } else if (arg == "--seed") {
             auto v = value("a number");
-            if (!v) return Error{v.error()};
-            if (!ParseNumber(v->c_str(), o.seed)) return Error{"--seed: \"" + *v + "\" is not a number"};
+            if (!v)
+                return Error{v.error()};
+            if (!ParseNumber(v->c_str(), o.seed))
+                return Error{"--seed: \"" + *v + "\" is not a number"};
         } else {
             return Error{"unknown argument \"" + arg + "\""};
         }
     }
-    if (o.headless && !o.frames) return Error{"--headless needs --frames N"};
-    if (o.headless && !o.screenshot.empty()) return Error{"--screenshot needs a window; drop --headless"};
-    if (!o.screenshot.empty() && !o.frames) return Error{"--screenshot needs --frames N"};
+    if (o.headless && !o.frames)
+        return Error{"--headless needs --frames N"};
+    if (o.headless && !o.screenshot.empty())
+        return Error{"--screenshot needs a window; drop --headless"};
+    if (!o.screenshot.empty() && !o.frames)
+        return Error{"--screenshot needs --frames N"};
     return o;
 }
 

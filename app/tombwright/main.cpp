@@ -15,11 +15,13 @@
 namespace {
 
 std::filesystem::path DefaultAssets(const char* argv0) {
-    if (const char* env = std::getenv("TOMBWRIGHT_ASSETS")) return env;
+    if (const char* env = std::getenv("TOMBWRIGHT_ASSETS"))
+        return env;
     std::error_code ec;
     const auto exe = std::filesystem::weakly_canonical(argv0, ec);
     const auto installed = exe.parent_path().parent_path() / "share" / "tombwright" / "assets";
-    if (!ec && std::filesystem::exists(installed / "scenes", ec)) return installed;
+    if (!ec && std::filesystem::exists(installed / "scenes", ec))
+        return installed;
     return TW_SOURCE_ASSET_DIR;
 }
 
@@ -44,8 +46,8 @@ int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
             return 1;
         }
     }
-    std::printf("tombwright: ran %lld frames, ending in scene \"%s\"\n", static_cast<long long>(*o.frames),
-                world.activeSceneName().c_str());
+    std::printf("tombwright: ran %lld frames, ending in scene \"%s\"\n",
+                static_cast<long long>(*o.frames), world.activeSceneName().c_str());
     return 0;
 }
 
@@ -67,7 +69,8 @@ int main(int argc, char** argv) {
     settings.dataRoot = o.dataDir.empty() ? tw::DataFolder::DefaultRoot() : o.dataDir;
     settings.configFile = o.configFile;
     settings.seed = o.seed;
-    if (o.headless) return RunHeadless(o, std::move(settings));
+    if (o.headless)
+        return RunHeadless(o, std::move(settings));
 #ifdef TW_HAS_WINDOW
     tw::app::WindowedOptions w;
     w.settings = std::move(settings);

@@ -15,8 +15,8 @@ TW_REGISTER_COMPONENT(AttributionKitObject)
 void AttributionStarter::Start() {
     Kits& kits = world().System<Kits>();
     AttributionConfig config;
-    config.appToken =
-        YOUR_ANDROID_APP_TOKEN.empty() ? kits.settings().attributionAppToken : YOUR_ANDROID_APP_TOKEN;
+    config.appToken = YOUR_ANDROID_APP_TOKEN.empty() ? kits.settings().attributionAppToken
+                                                     : YOUR_ANDROID_APP_TOKEN;
     config.environment = "production";
     config.allowSuppressLogLevel = true;
     config.logLevel = "info";

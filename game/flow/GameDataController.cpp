@@ -44,24 +44,30 @@ void GameDataController::Awake() {
     LoadGame();
     world().DontDestroyOnLoad(gameObject());
     world().targetFrameRate = 60;
-    if (world().activeSceneName() == kBootScene) StartCoroutine(StartMain());
+    if (world().activeSceneName() == kBootScene)
+        StartCoroutine(StartMain());
     StartKits();
 }
 
 void GameDataController::OnDestroy() {
-    if (Instance.get() == this) Instance.reset();
+    if (Instance.get() == this)
+        Instance.reset();
 }
 
 void GameDataController::Start() {
-    if (Instance.get() != this) return;
+    if (Instance.get() != this)
+        return;
     world().System<Kits>().publisher().HideDebugPanel();
 }
 
 void GameDataController::Update() {
-    if (!LoadingProgress || !Progress) return;
+    if (!LoadingProgress || !Progress)
+        return;
     Slider& bar = *LoadingProgress;
     bar.SetValue(bar.value() + world().deltaTime());
-    if (bar.value() >= 2.0f) {
+    // Summed float frame times fall just short of 2 (60 x 1/30 = 1.9999994), which would
+    // leave the bar filling for one more frame than the two-second wait it mirrors.
+    if (bar.value() >= 2.0f - 1e-4f) {
         bar.SetValue(2.0f);
         Progress = false;
     }
@@ -91,7 +97,8 @@ void GameDataController::StartKits() {
 void GameDataController::FreshRecord() {
     GameData.Materials = MaterialLedger();
     for (const RawMaterial* m : materials)
-        if (m) GameData.Materials.Set(m->type, 0);
+        if (m)
+            GameData.Materials.Set(m->type, 0);
 }
 
 Models::GameData& GameDataController::LoadGame() {
@@ -108,7 +115,8 @@ Models::GameData& GameDataController::LoadGame() {
         // A record from an older build may lack a material added since; every part of the
         // game reads configured materials directly, so they are added with a count of 0.
         for (const RawMaterial* m : materials)
-            if (m && !GameData.Materials.Contains(m->type)) GameData.Materials.Set(m->type, 0);
+            if (m && !GameData.Materials.Contains(m->type))
+                GameData.Materials.Set(m->type, 0);
         return GameData;
     }
     std::fprintf(stderr, "%s: %s\n", folder.Root().string().c_str(), record.error().c_str());
@@ -132,7 +140,8 @@ Models::GameData& GameDataController::LoadGame() {
 }
 
 void GameDataController::SaveGame() {
-    if (savingBlocked_) return;
+    if (savingBlocked_)
+        return;
     const std::vector<uint8_t> bytes = EncodeGameData(GameData);
     if (Status s = world().System<Storage>().folder().Write(kSaveName, bytes); !s) {
         std::fprintf(stderr, "%s\n", s.error().c_str());
@@ -144,12 +153,14 @@ void GameDataController::SaveGame() {
 void GameDataController::RemoveAllGame() {
     DataFolder& folder = world().System<Storage>().folder();
     for (const std::string& name : folder.List())
-        if (Status s = folder.Delete(name); !s) std::fprintf(stderr, "%s\n", s.error().c_str());
+        if (Status s = folder.Delete(name); !s)
+            std::fprintf(stderr, "%s\n", s.error().c_str());
 }
 
 bool GameDataController::CheckGuidanceAndMarkCompleted(const std::string& id) {
     if (GameData.completedGuidances) {
-        if (GameData.completedGuidances->Contains(id)) return true;
+        if (GameData.completedGuidances->Contains(id))
+            return true;
         GameData.completedGuidances->Add(id);
     } else {
         GameData.completedGuidances.emplace();

@@ -12,14 +12,17 @@ void KitLog::Record(std::string_view call, nlohmann::json fields) {
     nlohmann::json line = nlohmann::json::object();
     line["kit"] = kit_;
     line["call"] = std::string(call);
-    for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        line[it.key()] = it.value();
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
     std::ofstream out(file_, std::ios::app);
-    if (out) out << line.dump() << '\n';
+    if (out)
+        out << line.dump() << '\n';
     if ((!out || ec) && !warned_) {
         warned_ = true;
-        std::fprintf(stderr, "%s: cannot write the %s kit log\n", file_.string().c_str(), kit_.c_str());
+        std::fprintf(stderr, "%s: cannot write the %s kit log\n", file_.string().c_str(),
+                     kit_.c_str());
     }
 }
 

@@ -21,7 +21,8 @@ Result<KitSettings> KitSettings::Load(const std::filesystem::path& file) {
             std::ifstream in(file);
             std::stringstream text;
             text << in.rdbuf();
-            if (!in) return Error{file.string() + ": cannot read the settings file"};
+            if (!in)
+                return Error{file.string() + ": cannot read the settings file"};
             json j = json::parse(text.str(), nullptr, false);
             if (j.is_discarded() || !j.is_object())
                 return Error{file.string() + ": the settings file is not a JSON object"};
@@ -35,8 +36,10 @@ Result<KitSettings> KitSettings::Load(const std::filesystem::path& file) {
             s.attributionAppToken = j.value("attributionAppToken", "");
         }
     }
-    if (const char* v = std::getenv("TOMBWRIGHT_AD_SDK_KEY")) s.adSdkKey = v;
-    if (const char* v = std::getenv("TOMBWRIGHT_ATTRIBUTION_APP_TOKEN")) s.attributionAppToken = v;
+    if (const char* v = std::getenv("TOMBWRIGHT_AD_SDK_KEY"))
+        s.adSdkKey = v;
+    if (const char* v = std::getenv("TOMBWRIGHT_ATTRIBUTION_APP_TOKEN"))
+        s.attributionAppToken = v;
     return s;
 }
 
@@ -70,7 +73,8 @@ public:
     void LevelComplete(int32_t level) override { log_.Record("LevelComplete", {{"level", level}}); }
     void HideDebugPanel() override {
         log_.Record("HideDebugPanel");
-        if (onDebugPanelVisibility) onDebugPanelVisibility(false);
+        if (onDebugPanelVisibility)
+            onDebugPanelVisibility(false);
     }
 
 private:
@@ -80,7 +84,9 @@ private:
 class LocalAds : public AdMediationKit {
 public:
     explicit LocalAds(std::filesystem::path logs) : log_(std::move(logs), "ads") {}
-    void SetSdkKey(const std::string& key) override { log_.Record("SetSdkKey", {{"key", Redacted(key)}}); }
+    void SetSdkKey(const std::string& key) override {
+        log_.Record("SetSdkKey", {{"key", Redacted(key)}});
+    }
     void SetUserId(const std::string& id) override { log_.Record("SetUserId", {{"id", id}}); }
     void SetVerboseLogging(bool on) override { log_.Record("SetVerboseLogging", {{"on", on}}); }
     void Initialize() override { log_.Record("Initialize", {{"adUnits", json::array()}}); }
@@ -111,7 +117,8 @@ public:
     void Initialize(std::function<void()> onInitialized) override {
         log_.Record("Initialize");
         initialized_ = true;
-        if (onInitialized) onInitialized();
+        if (onInitialized)
+            onInitialized();
     }
     void ActivateApp() override { log_.Record("ActivateApp"); }
 
@@ -141,8 +148,10 @@ Kits::Kits(World& world) : world_(world) {
 Kits::~Kits() = default;
 
 const std::string& Kits::deviceUniqueIdentifier() {
-    if (!deviceId_.empty()) return deviceId_;
-    const std::filesystem::path file = world_.System<Storage>().folder().Root() / "kits" / "device-id";
+    if (!deviceId_.empty())
+        return deviceId_;
+    const std::filesystem::path file =
+        world_.System<Storage>().folder().Root() / "kits" / "device-id";
     if (auto bytes = ReadWholeFile(file); bytes && bytes->size() == 36) {
         deviceId_.assign(bytes->begin(), bytes->end());
         return deviceId_;
@@ -153,8 +162,10 @@ const std::string& Kits::deviceUniqueIdentifier() {
     deviceId_ = fresh.Guid();
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(deviceId_.data()), deviceId_.size());
-    if (Status s = WriteFileAtomically(file, data); !s) std::fprintf(stderr, "%s\n", s.error().c_str());
+    const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(deviceId_.data()),
+                                        deviceId_.size());
+    if (Status s = WriteFileAtomically(file, data); !s)
+        std::fprintf(stderr, "%s\n", s.error().c_str());
     return deviceId_;
 }
 

@@ -17,10 +17,32 @@ std::filesystem::path TestAssetRoot();
 /// The game's own level data: assets/.
 std::filesystem::path GameAssetRoot();
 
+/// A fresh empty folder, removed again when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 class SceneFixture : public ::testing::Test {
 protected:
+    /// Every fixture saves into its own temporary data folder, never the user's.
     explicit SceneFixture(std::filesystem::path assets = TestAssetRoot())
-        : world(WorldSettings{std::move(assets), 1}) {}
+        : world(MakeSettings(std::move(assets), data.path())) {}
+
+    static WorldSettings MakeSettings(std::filesystem::path assets,
+                                      std::filesystem::path dataRoot) {
+        WorldSettings s;
+        s.assetRoot = std::move(assets);
+        s.dataRoot = std::move(dataRoot);
+        return s;
+    }
 
     /// Runs `n` frames of `dt` seconds.
     void Frames(int n, float dt = 1.0f / 60.0f) {
@@ -33,6 +55,7 @@ protected:
         Frames(n);
     }
 
+    TempFolder data;  // declared before the world: the world's folder outlives nothing
     World world;
 };
 

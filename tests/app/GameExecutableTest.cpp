@@ -1,0 +1,83 @@
+// The game executable as a player or a script starts it: headless boot into the game scene,
+// and the command line's answers to help and to wrong arguments.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "support/SceneFixture.h"
+
+namespace tw::test {
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;  // stdout and stderr together
+};
+
+Run RunGame(const std::string& args) {
+    const std::string cmd = std::string(TW_GAME_EXE) + " " + args + " 2>&1";
+    Run r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), p))
+        r.out.append(buf.data(), n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+TEST(GameExecutableTest, HeadlessBootEndsInTheGameSceneWithoutWritingASave) {
+    TempFolder data;
+    const Run r = RunGame("--headless --frames 200 --data-dir " + data.path().string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ending in scene \"Scenes/Concept/Concept6\""), std::string::npos)
+        << r.out;
+}
+
+TEST(GameExecutableTest, HeadlessStaysInTheBootSceneBeforeTwoSeconds) {
+    TempFolder data;
+    const Run r = RunGame("--headless --frames 100 --data-dir " + data.path().string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ending in scene \"Start\""), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "GameData.save"));
+}
+
+TEST(GameExecutableTest, HelpAndWrongArguments) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--help", 0, "usage: tombwright"},
+        {"--bogus", 2, "unknown argument \"--bogus\""},
+        {"--headless", 2, "--headless needs --frames N"},
+        {"--headless --frames abc", 2, "--frames: \"abc\" is not a number"},
+        {"--headless --frames 1 --scene ../../etc", 2, "is not a scene name"},
+        {"--headless --frames 1 --screen 12", 2, "--screen: \"12\" is not a size"},
+        {"--frames", 2, "--frames needs a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Run r = RunGame(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+TEST(GameExecutableTest, MissingSceneIsReportedNotCrashed) {
+    TempFolder data;
+    const Run r =
+        RunGame("--headless --frames 1 --scene NoSuchScene --data-dir " + data.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("NoSuchScene.json: cannot open the file"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -499,8 +499,8 @@ bool StreamReader::ReadString(std::string_view& s, std::string_view what) {
     }
     if (data_.size() - pos_ < len) {
         return FailAt(at, std::string(what) + " claims " + std::to_string(len) +
-                              " bytes but the stream has " + std::to_string(data_.size() - pos_) +
-                              " left");
+                              " bytes but the stream ends " + std::to_string(data_.size() - pos_) +
+                              " bytes later");
     }
     s = {reinterpret_cast<const char*>(data_.data()) + pos_, len};
     pos_ += len;

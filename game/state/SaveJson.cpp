@@ -130,7 +130,9 @@ double FloatForJson(float f) {
 // off the float it came from, so the neighbours are tried too; a hand-written value that is no
 // float's image rounds to the nearest float.
 float FloatFromJson(double d) {
-    const auto f = static_cast<float>(d);
+    // The shortest form of the largest float reads back a little above it.
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const float f = std::fabs(d) > kMax ? (d > 0 ? kMax : -kMax) : static_cast<float>(d);
     for (float candidate : {f, std::nextafter(f, INFINITY), std::nextafter(f, -INFINITY)}) {
         if (FloatForJson(candidate) == d) {
             return candidate;
@@ -355,7 +357,9 @@ Result<SaveGraveRecord> SaveGraveFromJson(const json& j) {
         return c.Failure();
     }
     const double d = progress.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+    // Beyond the midpoint between the largest float and 2^128 a value rounds to infinity.
+    constexpr double kFloatRoundsToInfinity = 0x1.ffffffp127;
+    if (!std::isfinite(d) || std::fabs(d) >= kFloatRoundsToInfinity) {
         c.Fail("digProgress", progress.dump() + " is outside the range of a float");
         return c.Failure();
     }

@@ -1,0 +1,150 @@
+// The JSON form of the save records: it must carry everything the file does, so JSON made
+// from a record encodes to the same bytes, and it must refuse malformed input by name.
+#include "game/state/SaveJson.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "game/state/SaveFormat.h"
+
+namespace tw {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+Models::GameData PlayedRecord() {
+    Models::GameData g;
+    g.TotalLevel = 12;
+    g.IsGDPRCountry = true;
+    g.firstSpawn = false;
+    g.ShovelUnlocked = true;
+    g.Materials =
+        *MaterialLedger::Restore(40, 7,
+                                 std::vector<MaterialLedger::Entry>{
+                                     {MaterialType::Coin, 120}, {MaterialType::Coffin_Empty, -2}});
+    g.completedGuidances = *GuidanceList::Restore({"guidance-3", "guidance-9"}, 16, 11);
+    return g;
+}
+
+TEST(SaveJson, GameRecordLayout) {
+    const json j = GameDataToJson(PlayedRecord());
+    EXPECT_EQ(j.begin().key(), "kind");
+    EXPECT_EQ(j["kind"], "game");
+    EXPECT_EQ(j["TotalLevel"], 12);
+    EXPECT_EQ(j["firstSpawn"], false);
+    EXPECT_EQ(j["Materials"], json::parse(R"({"Version": 40, "HashSize": 7, "entries": [
+        {"kind": "Coin", "count": 120}, {"kind": "Coffin_Empty", "count": -2}]})"));
+    EXPECT_EQ(j["completedGuidances"],
+              json::parse(R"({"ids": ["guidance-3", "guidance-9"], "capacity": 16,
+                              "version": 11})"));
+    EXPECT_TRUE(GameDataToJson(Models::GameData{})["completedGuidances"].is_null());
+    Models::GameData absent;
+    absent.Materials = MaterialLedger::Absent();
+    EXPECT_TRUE(GameDataToJson(absent)["Materials"].is_null());
+}
+
+TEST(SaveJson, EveryRecordSurvivesJsonByteForByte) {
+    Models::GameData withoutLedger;
+    withoutLedger.Materials = MaterialLedger::Absent();
+    for (const Models::GameData& g : {PlayedRecord(), Models::GameData{}, withoutLedger}) {
+        auto back = GameDataFromJson(json::parse(GameDataToJson(g).dump()));
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(EncodeGameData(*back), EncodeGameData(g));
+    }
+    for (const SavedGameRecord& r :
+         {SavedGameRecord{true, std::vector<int32_t>{5, INT32_MIN, INT32_MAX}},
+          SavedGameRecord{false, std::nullopt}}) {
+        auto back = SavedGameFromJson(json::parse(SavedGameToJson(r).dump()));
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(*back, r);
+    }
+    // Floats go out in their shortest form and come back as the same float, including ones
+    // where rounding through double lands next to a float boundary.
+    for (float progress :
+         {0.0f, 0.1f, 2.5f, 1.0e-45f, 3.4028235e38f, 16777217.0f, 7.038531e-26f, -1.5f}) {
+        const SaveGraveRecord r{GraveState::coffinCompleted, progress};
+        const std::string text = SaveGraveToJson(r).dump();
+        auto back = SaveGraveFromJson(json::parse(text));
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(EncodeSaveGrave(*back), EncodeSaveGrave(r)) << text;
+    }
+    EXPECT_EQ(SaveGraveToJson({GraveState::digged, 0.1f}).dump(),
+              R"({"kind":"grave","graveState":"digged","digProgress":0.1})");
+}
+
+TEST(SaveJson, MalformedInputIsRefusedByName) {
+    const json good = GameDataToJson(PlayedRecord());
+    struct Case {
+        const char* name;
+        std::function<void(json&)> edit;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"NotAnObject", [](json& j) { j = json::array(); }, "expected an object"},
+        {"WrongKind", [](json& j) { j["kind"] = "grave"; }, "kind: expected \"game\""},
+        {"UnknownField", [](json& j) { j["Coins"] = 3; }, "Coins: unknown field"},
+        {"MissingField", [](json& j) { j.erase("NoAds"); }, "NoAds: missing field"},
+        {"BoolAsNumber", [](json& j) { j["NoAds"] = 1; }, "NoAds: expected true or false"},
+        {"IntTooLarge", [](json& j) { j["TotalLevel"] = 2147483648LL; },
+         "TotalLevel: 2147483648 does not fit"},
+        {"IntTooSmall", [](json& j) { j["Keys"] = -2147483649LL; }, "Keys: -2147483649"},
+        {"IntAsFloat", [](json& j) { j["Keys"] = 1.5; }, "Keys: expected an integer, found 1.5"},
+        {"UnknownKind", [](json& j) { j["Materials"]["entries"][1]["kind"] = "Gold"; },
+         "Materials.entries[1].kind: \"Gold\" is not a material kind"},
+        {"DuplicateKind", [](json& j) { j["Materials"]["entries"][1]["kind"] = "Coin"; },
+         "Coin twice"},
+        {"EntriesNotArray", [](json& j) { j["Materials"]["entries"] = 3; },
+         "Materials.entries: expected an array"},
+        {"EntryMissingCount", [](json& j) { j["Materials"]["entries"][0].erase("count"); },
+         "Materials.entries[0].count: missing field"},
+        {"FilledMapWithoutSize", [](json& j) { j["Materials"]["HashSize"] = 0; }, "HashSize 0"},
+        {"CapacityTooSmall", [](json& j) { j["completedGuidances"]["capacity"] = 1; },
+         "capacity 1 cannot hold"},
+        {"IdNotString", [](json& j) { j["completedGuidances"]["ids"][0] = 7; },
+         "completedGuidances.ids[0]: expected a string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json j = good;
+        c.edit(j);
+        auto r = GameDataFromJson(j);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().find(c.reason), std::string::npos) << r.error();
+    }
+
+    struct Small {
+        json input;
+        bool grave;
+        const char* reason;
+    };
+    const Small small[] = {
+        {json::parse(R"({"Unlocked": true, "PaidMaterials": [1, "2"]})"), false,
+         "PaidMaterials[1]: expected an integer"},
+        {json::parse(R"({"Unlocked": true, "PaidMaterials": {}})"), false,
+         "PaidMaterials: expected an array"},
+        {json::parse(R"({"graveState": "buried", "digProgress": 1})"), true,
+         "\"buried\" is not a grave state"},
+        {json::parse(R"({"graveState": 1, "digProgress": 1})"), true, "is not a grave state"},
+        {json::parse(R"({"graveState": "digged", "digProgress": "1"})"), true,
+         "digProgress: expected a number"},
+        {json::parse(R"({"graveState": "digged", "digProgress": 1e39})"), true,
+         "outside the range of a float"},
+    };
+    for (const Small& c : small) {
+        const std::string error =
+            c.grave ? SaveGraveFromJson(c.input).error() : SavedGameFromJson(c.input).error();
+        EXPECT_NE(error.find(c.reason), std::string::npos) << "'" << error << "'";
+    }
+}
+
+TEST(SaveJson, ParseErrorsSayWhere) {
+    auto bad = ParseJsonText("{\"TotalLevel\": 3,\n \"NoAds\": tru }");
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.error().find("line 2"), std::string::npos) << bad.error();
+    EXPECT_EQ(bad.error().find("[json.exception"), std::string::npos) << bad.error();
+    EXPECT_TRUE(ParseJsonText(R"({"a": [1, 2]})"));
+}
+
+}  // namespace
+}  // namespace tw

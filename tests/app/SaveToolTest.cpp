@@ -1,0 +1,159 @@
+// tombwright-save as a user runs it: show then write reproduces each kind of save file byte
+// for byte, and rejected files, bad JSON and wrong arguments get their exit codes and a
+// message, with nothing changed on disk.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/state/SaveFormat.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Put(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+void Put(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    Put(p, std::string(bytes.begin(), bytes.end()));
+}
+
+class SaveToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tw-savetool-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the tool with `args` (already shell-quoted where needed) and `input` on stdin.
+    ToolRun Tool(const std::string& args, const std::string& input = "") {
+        Put(dir_ / "stdin", input);
+        const std::string command =
+            std::string("'") + TW_SAVE_EXE + "' " + args + " <'" + (dir_ / "stdin").string() +
+            "' >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
+        ToolRun r;
+        const int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = Slurp(dir_ / "stdout");
+        r.err = Slurp(dir_ / "stderr");
+        return r;
+    }
+
+    std::string P(const char* name) const { return "'" + (dir_ / name).string() + "'"; }
+
+    fs::path dir_;
+};
+
+TEST_F(SaveToolTest, ShowThenWriteReproducesEachKindByteForByte) {
+    Models::GameData game;
+    game.TotalLevel = 7;
+    game.Materials = *MaterialLedger::Restore(
+        40, 7,
+        std::vector<MaterialLedger::Entry>{{MaterialType::Coin, 1200}, {MaterialType::Wood, 3}});
+    game.completedGuidances = *GuidanceList::Restore({"guidance-2", "guidance-5"}, 16, 9);
+
+    struct Case {
+        const char* kind;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"game", EncodeGameData(game)},
+        {"game", EncodeGameData(Models::GameData{})},
+        {"unlockable", EncodeSavedGame({true, std::vector<int32_t>{100, 0, 5}})},
+        {"unlockable", EncodeSavedGame({false, std::nullopt})},
+        {"grave", EncodeSaveGrave({GraveState::coffinCompleted, 0.1f})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Put(dir_ / "in.save", c.bytes);
+        const ToolRun shown = Tool("show " + P("in.save"));
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        EXPECT_NE(shown.out.find(std::string("\"kind\": \"") + c.kind + "\""), std::string::npos)
+            << shown.out;
+
+        const ToolRun written =
+            Tool(std::string("write ") + c.kind + " " + P("out.save"), shown.out);
+        ASSERT_EQ(written.status, 0) << written.err;
+        const std::string out = Slurp(dir_ / "out.save");
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), c.bytes);
+    }
+}
+
+TEST_F(SaveToolTest, RejectedInputExitsOneWithAReasonAndChangesNothing) {
+    const std::vector<uint8_t> good = EncodeSaveGrave({GraveState::digged, 1.5f});
+    std::vector<uint8_t> damaged = good;
+    damaged.pop_back();
+    Put(dir_ / "damaged.save", damaged);
+    Put(dir_ / "kept.save", good);
+
+    const ToolRun truncated = Tool("show " + P("damaged.save"));
+    EXPECT_EQ(truncated.status, 1);
+    EXPECT_TRUE(truncated.out.empty());
+    EXPECT_NE(truncated.err.find("damaged.save"), std::string::npos) << truncated.err;
+    EXPECT_NE(truncated.err.find("MessageEnd"), std::string::npos) << truncated.err;
+    EXPECT_EQ(std::count(truncated.err.begin(), truncated.err.end(), '\n'), 1) << truncated.err;
+
+    const ToolRun missing = Tool("show " + P("missing.save"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("missing.save"), std::string::npos) << missing.err;
+
+    const struct {
+        const char* kind;
+        const char* input;
+        const char* reason;
+    } badJson[] = {
+        {"grave", "{\"graveState\": \"digged\",", "not JSON"},
+        {"grave", R"({"graveState": "digged", "digProgress": 2, "extra": 1})", "extra"},
+        {"game", R"({"kind": "grave", "graveState": "digged", "digProgress": 2})",
+         "expected \"game\""},
+    };
+    for (const auto& c : badJson) {
+        SCOPED_TRACE(c.input);
+        const ToolRun r = Tool(std::string("write ") + c.kind + " " + P("kept.save"), c.input);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(Slurp(dir_ / "kept.save"), std::string(good.begin(), good.end()));
+    }
+    const ToolRun noFolder = Tool("write grave " + P("no-such-folder/x.save"),
+                                  R"({"graveState": "digged", "digProgress": 2})");
+    EXPECT_EQ(noFolder.status, 1);
+    EXPECT_NE(noFolder.err.find("x.save"), std::string::npos) << noFolder.err;
+}
+
+TEST_F(SaveToolTest, WrongArgumentsExitTwoAndHelpExitsZero) {
+    for (const char* args : {"", "frob", "show", "show a b", "write game", "write coffin x.save",
+                             "write game x.save extra", "--verbose"}) {
+        SCOPED_TRACE(args);
+        const ToolRun r = Tool(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("tombwright-save: "), std::string::npos) << r.err;
+    }
+    const ToolRun help = Tool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: tombwright-save show FILE"), std::string::npos) << help.out;
+}
+
+}  // namespace
+}  // namespace tw

@@ -4,6 +4,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/scene/Reflect.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Sprite.h"
 
 namespace tw {
@@ -17,10 +18,13 @@ public:
     /// Drawn part, 0..1; always clamped.
     float fillAmount = 1;
     FillMethod fillMethod = FillMethod::Horizontal;
-    /// Size in pixels at a 1920-pixel-high screen (screen canvas) or world units / 100.
+    /// Size in pixels at a 1920-pixel-high screen (screen canvas) or world units / 100. A
+    /// RectTransform on the object gives the size instead.
     Vec2 size{100, 100};
 
     void SetFillAmount(float f) { fillAmount = Clamp01(f); }
+    /// Drawn in the world (a world canvas, or no canvas) rather than on the screen.
+    bool worldSpace() const { return !InScreenCanvas(gameObject()); }
 
     static void Reflect(TypeBuilder<Image>& t);
 };

@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/scene/Reflect.h"
+#include "platform/ui/Canvas.h"
 
 namespace tw {
 
@@ -15,6 +16,8 @@ public:
     Color fillColor{1, 1, 1, 1};
     Color backColor{0, 0, 0, 0.5f};
 
+    /// Drawn in the world (a world canvas, or no canvas) rather than on the screen.
+    bool worldSpace() const { return !InScreenCanvas(gameObject()); }
     float value() const { return value_; }
     /// Clamped to [minValue, maxValue].
     void SetValue(float v) { value_ = v < minValue ? minValue : (v > maxValue ? maxValue : v); }

@@ -1,11 +1,12 @@
-// A text label, on the screen (inside a screen canvas, position in pixels) or in the world
-// (projected from its object's position).
+// A text label, on the screen (inside a screen canvas, placed by its RectTransform) or in the
+// world (projected from its object's position).
 #pragma once
 
 #include <string>
 
 #include "platform/core/Component.h"
 #include "platform/scene/Reflect.h"
+#include "platform/ui/Canvas.h"
 
 namespace tw {
 
@@ -18,6 +19,8 @@ public:
     /// Horizontal alignment: -1 left, 0 centre, 1 right of the object's position.
     int alignment = 0;
 
+    /// Drawn in the world (a world canvas, or no canvas) rather than on the screen.
+    bool worldSpace() const { return !InScreenCanvas(gameObject()); }
     /// Opacity, 0..1 (the colour's alpha).
     float alpha() const { return color.a; }
     void SetAlpha(float a) { color.a = a; }

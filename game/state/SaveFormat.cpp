@@ -176,14 +176,17 @@ constexpr int32_t kLibraryId = 2;
 
 class Writer {
 public:
-    explicit Writer(size_t reserve) { out_.reserve(reserve); }
+    // `expected` bytes are allocated up front; a longer stream grows the buffer.
+    explicit Writer(size_t expected) : out_(expected) {}
 
-    void U8(uint8_t v) { out_.push_back(v); }
+    void U8(uint8_t v) { *Room(1) = v; }
     void I32(int32_t v) {
         const auto u = static_cast<uint32_t>(v);
-        const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                              static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
-        out_.insert(out_.end(), b, b + 4);
+        uint8_t* p = Room(4);
+        p[0] = static_cast<uint8_t>(u);
+        p[1] = static_cast<uint8_t>(u >> 8);
+        p[2] = static_cast<uint8_t>(u >> 16);
+        p[3] = static_cast<uint8_t>(u >> 24);
     }
     void F32(float v) {
         uint32_t bits;
@@ -200,8 +203,9 @@ public:
             len >>= 7;
             prefix[n++] = len ? (b | 0x80) : b;
         } while (len);
-        out_.insert(out_.end(), prefix, prefix + n);
-        out_.insert(out_.end(), s.begin(), s.end());
+        uint8_t* p = Room(n + s.size());
+        std::memcpy(p, prefix, n);
+        std::memcpy(p + n, s.data(), s.size());
     }
 
     void Reference(int32_t id) {
@@ -274,10 +278,25 @@ public:
         }
     }
 
-    std::vector<uint8_t> Take() { return std::move(out_); }
+    std::vector<uint8_t> Take() {
+        out_.resize(pos_);
+        return std::move(out_);
+    }
 
 private:
+    // Claims the next `n` bytes of the buffer.
+    uint8_t* Room(size_t n) {
+        if (out_.size() - pos_ < n) [[unlikely]] {
+            Grow(n);
+        }
+        uint8_t* p = out_.data() + pos_;
+        pos_ += n;
+        return p;
+    }
+    [[gnu::noinline]] void Grow(size_t n) { out_.resize(std::max(2 * out_.size(), pos_ + n)); }
+
     std::vector<uint8_t> out_;
+    size_t pos_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -401,14 +420,33 @@ public:
     }
 
 private:
-    bool Need(size_t n, std::string_view what);
-    bool ReadU8(uint8_t& v, std::string_view what);
-    bool ReadI32(int32_t& v, std::string_view what);
+    // The bounds check on every read; the message is built out of line, only on failure.
+    bool Need(size_t n, std::string_view what) {
+        return data_.size() - pos_ >= n ? true : Truncated(what);
+    }
+    [[gnu::noinline]] bool Truncated(std::string_view what);
+    bool ReadU8(uint8_t& v, std::string_view what) {
+        if (!Need(1, what)) {
+            return false;
+        }
+        v = data_[pos_++];
+        return true;
+    }
+    bool ReadI32(int32_t& v, std::string_view what) {
+        if (!Need(4, what)) {
+            return false;
+        }
+        const uint8_t* p = data_.data() + pos_;
+        v = static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                 uint32_t{p[3]} << 24);
+        pos_ += 4;
+        return true;
+    }
     bool ReadLength(int32_t& v, std::string_view what);
     bool ReadString(std::string_view& s, std::string_view what);
     bool Expect(std::string_view expected, std::string_view what);
 
-    bool AddObject(Object o, uint32_t& index);
+    bool AddObject(const Object& o, uint32_t& index);
     bool ParseClass(uint8_t record, int nesting, std::optional<ClassId> inPlaceAs, uint32_t& index);
     bool ParseDescription(uint8_t record, ClassId& cls);
     bool ParseMemberValue(const MemberSpec& m, const ClassSpec& owner, int nesting, Value& out);
@@ -443,31 +481,9 @@ bool StreamReader::Fail(std::string message) {
     return false;
 }
 
-bool StreamReader::Need(size_t n, std::string_view what) {
-    if (data_.size() - pos_ < n) {
-        return Fail("stream ends at byte " + std::to_string(data_.size()) + " inside " +
-                    std::string(what));
-    }
-    return true;
-}
-
-bool StreamReader::ReadU8(uint8_t& v, std::string_view what) {
-    if (!Need(1, what)) {
-        return false;
-    }
-    v = data_[pos_++];
-    return true;
-}
-
-bool StreamReader::ReadI32(int32_t& v, std::string_view what) {
-    if (!Need(4, what)) {
-        return false;
-    }
-    const uint8_t* p = data_.data() + pos_;
-    v = static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                             uint32_t{p[3]} << 24);
-    pos_ += 4;
-    return true;
+bool StreamReader::Truncated(std::string_view what) {
+    return Fail("stream ends at byte " + std::to_string(data_.size()) + " inside " +
+                std::string(what));
 }
 
 bool StreamReader::ReadLength(int32_t& v, std::string_view what) {
@@ -519,7 +535,7 @@ bool StreamReader::Expect(std::string_view expected, std::string_view what) {
     return true;
 }
 
-bool StreamReader::AddObject(Object o, uint32_t& index) {
+bool StreamReader::AddObject(const Object& o, uint32_t& index) {
     index = static_cast<uint32_t>(objects_.size());
     ids_.emplace_back(o.id, index);
     objects_.push_back(o);
@@ -1286,8 +1302,8 @@ std::vector<uint8_t> EncodeGameData(const Models::GameData& g) {
     const bool hasLedger = !ledger.IsAbsent();
     const bool hasPairs = hasLedger && ledger.HashSize() != 0;
 
-    // Descriptions run to about 1.2 kB; each later pair takes 26 bytes.
-    size_t reserve = 1536 + 26 * ledger.Size();
+    // The preamble and class descriptions take about 2.5 kB; each later pair 26 bytes.
+    size_t reserve = 2560 + 26 * ledger.Size();
     if (list) {
         for (const std::string& id : list->Ids()) {
             reserve += 10 + id.size();

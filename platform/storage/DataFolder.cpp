@@ -234,7 +234,9 @@ std::vector<std::string> DataFolder::List() const {
         if (statError || fs::is_directory(status)) {
             continue;
         }
-        names.push_back("/" + it->path().filename().string());
+        std::string name = "/";
+        name += it->path().filename().string();
+        names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     return names;

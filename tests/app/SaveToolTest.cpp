@@ -50,9 +50,9 @@ protected:
     // Runs the tool with `args` (already shell-quoted where needed) and `input` on stdin.
     ToolRun Tool(const std::string& args, const std::string& input = "") {
         Put(dir_ / "stdin", input);
-        const std::string command =
-            std::string("'") + TW_SAVE_EXE + "' " + args + " <'" + (dir_ / "stdin").string() +
-            "' >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
+        std::string command = "'";
+        command += TW_SAVE_EXE;
+        command += "' " + args + " <" + P("stdin") + " >" + P("stdout") + " 2>" + P("stderr");
         ToolRun r;
         const int raw = std::system(command.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -61,7 +61,13 @@ protected:
         return r;
     }
 
-    std::string P(const char* name) const { return "'" + (dir_ / name).string() + "'"; }
+    // `name` inside the scratch folder, quoted for the shell.
+    std::string P(const char* name) const {
+        std::string quoted = "'";
+        quoted += (dir_ / name).string();
+        quoted += "'";
+        return quoted;
+    }
 
     fs::path dir_;
 };

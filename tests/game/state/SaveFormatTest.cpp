@@ -165,22 +165,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SaveFormat, UnlockableGoldenLayouts) {
-    struct Case {
-        SavedGameRecord record;
-        std::optional<std::vector<int32_t>> paid;
-    };
-    const Case cases[] = {
-        {{false, std::vector<int32_t>{0, 0, 0}}, std::vector<int32_t>{0, 0, 0}},
-        {{true, std::vector<int32_t>{120, -3}}, std::vector<int32_t>{120, -3}},
-        {{true, std::vector<int32_t>{}}, std::vector<int32_t>{}},
-        {{false, std::nullopt}, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        const std::vector<uint8_t> golden = BuildUnlockableFile(c.record.Unlocked, c.paid).data;
-        EXPECT_TRUE(SameBytes(EncodeSavedGame(c.record), golden));
+    std::vector<SavedGameRecord> cases(4);
+    cases[0] = {false, std::vector<int32_t>{0, 0, 0}};  // a new unlockable with three prices
+    cases[1] = {true, std::vector<int32_t>{120, -3}};
+    cases[2] = {true, std::vector<int32_t>{}};
+    cases[3] = {false, std::nullopt};
+    for (const SavedGameRecord& r : cases) {
+        const std::vector<uint8_t> golden = BuildUnlockableFile(r.Unlocked, r.PaidMaterials).data;
+        EXPECT_TRUE(SameBytes(EncodeSavedGame(r), golden));
         auto decoded = DecodeSavedGame(golden);
         ASSERT_TRUE(decoded) << decoded.error();
-        EXPECT_EQ(*decoded, c.record);
+        EXPECT_EQ(*decoded, r);
         EXPECT_EQ(*DetectSaveKind(golden), SaveKind::Unlockable);
     }
 }

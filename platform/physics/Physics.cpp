@@ -1,0 +1,937 @@
+#include "platform/physics/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/physics/PhysicsInternal.h"
+
+namespace tw {
+
+using detail::BodyProxy;
+using detail::ColliderProxy;
+using detail::FromBt;
+using detail::PairKey;
+using detail::PairState;
+using detail::ToBt;
+
+// --- Shapes and lookups ------------------------------------------------------------------
+
+namespace detail {
+
+namespace {
+// btBoxShape rounds its corners by its margin; thin walls and sensors need it small. GJK
+// (boxes against capsules, box sweeps) still needs some margin to stay robust.
+constexpr btScalar kBoxMargin = 0.001f;
+// Shapes never shrink below this, so a zero size stays a valid (tiny) shape.
+constexpr float kMinExtent = 1e-4f;
+
+float MaxAbs(float a, float b) {
+    return std::max(std::abs(a), std::abs(b));
+}
+}  // namespace
+
+std::unique_ptr<btBoxShape> MakeBox(Vec3 halfExtents) {
+    const Vec3 half = glm::max(glm::abs(halfExtents), Vec3(kMinExtent));
+    auto box = std::make_unique<btBoxShape>(ToBt(half));
+    box->setMargin(std::min(kBoxMargin, std::min({half.x, half.y, half.z}) * 0.1f));
+    return box;
+}
+
+BodyProxy* OwnerBody(const btCollisionObject* o) {
+    switch (o->getUserIndex()) {
+        case kColliderObject:
+            return static_cast<ColliderProxy*>(o->getUserPointer())->body;
+        case kBodyObject:
+            return static_cast<BodyProxy*>(o->getUserPointer());
+        default:
+            return nullptr;
+    }
+}
+
+ColliderProxy* ResolveCollider(const btCollisionObject* o, int childIndex) {
+    if (!o)
+        return nullptr;
+    if (o->getUserIndex() == kColliderObject)
+        return static_cast<ColliderProxy*>(o->getUserPointer());
+    if (o->getUserIndex() != kBodyObject)
+        return nullptr;
+    const auto* b = static_cast<const BodyProxy*>(o->getUserPointer());
+    if (childIndex >= 0 && size_t(childIndex) < b->solids.size())
+        return b->solids[size_t(childIndex)];
+    return b->solids.size() == 1 ? b->solids[0] : nullptr;
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        return false;
+    const BodyProxy* a = OwnerBody(static_cast<const btCollisionObject*>(p0->m_clientObject));
+    const BodyProxy* b = OwnerBody(static_cast<const btCollisionObject*>(p1->m_clientObject));
+    // Two static colliders never touch, nor two colliders of one body.
+    return (a || b) && a != b;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ColliderGeometry& g, Vec3 scale) {
+    const Vec3 s = glm::abs(scale);
+    switch (g.kind) {
+        case ColliderGeometry::Kind::Box:
+            return MakeBox(g.size * s * 0.5f);
+        case ColliderGeometry::Kind::Sphere: {
+            const float r = std::abs(g.radius) * std::max({s.x, s.y, s.z});
+            return std::make_unique<btSphereShape>(std::max(r, kMinExtent));
+        }
+        case ColliderGeometry::Kind::Capsule: {
+            const int axis = g.direction == 0 || g.direction == 2 ? g.direction : 1;
+            const float cross = axis == 0   ? MaxAbs(s.y, s.z)
+                                : axis == 1 ? MaxAbs(s.x, s.z)
+                                            : MaxAbs(s.x, s.y);
+            const float r = std::max(std::abs(g.radius) * cross, kMinExtent);
+            const float h = std::abs(g.height) * s[axis];
+            const float cylinder = std::max(0.0f, h - 2 * r);
+            if (axis == 0)
+                return std::make_unique<btCapsuleShapeX>(r, cylinder);
+            if (axis == 2)
+                return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            return std::make_unique<btCapsuleShape>(r, cylinder);
+        }
+    }
+    return nullptr;
+}
+
+btTransform ShapeWorldPose(const Collider& c) {
+    const GameObject& o = c.gameObject();
+    return ToBt(o.TransformPoint(c.center), o.rotation());
+}
+
+namespace {
+
+float ShapeVolume(const btCollisionShape& s) {
+    btVector3 lo, hi;
+    switch (s.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const float r = static_cast<const btSphereShape&>(s).getRadius();
+            return 4.18879f * r * r * r;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& c = static_cast<const btCapsuleShape&>(s);
+            const float r = c.getRadius();
+            return 4.18879f * r * r * r + 3.14159f * r * r * 2 * c.getHalfHeight();
+        }
+        default:
+            s.getAabb(btTransform::getIdentity(), lo, hi);
+            return (hi - lo).x() * (hi - lo).y() * (hi - lo).z();
+    }
+}
+
+enum class ChainChange { None, Moved, Rebuild };
+
+// Compares the transforms from `o` up to the root with what was seen when the collider was
+// placed: a different parent or scale means a new shape, a different pose a move.
+ChainChange CompareChain(const std::vector<ChainLink>& chain, const GameObject& o) {
+    bool moved = false;
+    size_t i = 0;
+    for (const GameObject* cur = &o; cur; cur = cur->parent(), ++i) {
+        if (i >= chain.size() || chain[i].object != cur || chain[i].scale != cur->localScale)
+            return ChainChange::Rebuild;
+        if (chain[i].position != cur->localPosition || chain[i].rotation != cur->localRotation)
+            moved = true;
+    }
+    if (i != chain.size())
+        return ChainChange::Rebuild;
+    return moved ? ChainChange::Moved : ChainChange::None;
+}
+
+void SnapshotChain(std::vector<ChainLink>& chain, const GameObject& o) {
+    chain.clear();
+    for (const GameObject* cur = &o; cur; cur = cur->parent())
+        chain.push_back({cur, cur->localPosition, cur->localRotation, cur->localScale});
+}
+
+bool Near(const btTransform& a, const btTransform& b) {
+    constexpr btScalar kEps = 1e-5f;
+    if ((a.getOrigin() - b.getOrigin()).length2() > kEps * kEps)
+        return false;
+    for (int r = 0; r < 3; ++r)
+        if ((a.getBasis()[r] - b.getBasis()[r]).length2() > kEps * kEps)
+            return false;
+    return true;
+}
+
+btVector3 LinearFactor(RigidbodyConstraints c) {
+    return {HasAny(c, RigidbodyConstraints::FreezePositionX) ? 0.0f : 1.0f,
+            HasAny(c, RigidbodyConstraints::FreezePositionY) ? 0.0f : 1.0f,
+            HasAny(c, RigidbodyConstraints::FreezePositionZ) ? 0.0f : 1.0f};
+}
+
+btVector3 AngularFactor(RigidbodyConstraints c) {
+    return {HasAny(c, RigidbodyConstraints::FreezeRotationX) ? 0.0f : 1.0f,
+            HasAny(c, RigidbodyConstraints::FreezeRotationY) ? 0.0f : 1.0f,
+            HasAny(c, RigidbodyConstraints::FreezeRotationZ) ? 0.0f : 1.0f};
+}
+
+// An object leaving the world (being deactivated or removed) gets no notices, though its
+// components are still being disabled when the exits go out.
+bool LeavingWorld(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (!p->activeSelf() || p->destroyPending())
+            return true;
+    return !o.activeInHierarchy();
+}
+
+void PreTickCallback(btDynamicsWorld* w, btScalar dt) {
+    static_cast<Physics::Impl*>(w->getWorldUserInfo())->PreTick(dt);
+}
+
+void PostTickCallback(btDynamicsWorld* w, btScalar) {
+    static_cast<Physics::Impl*>(w->getWorldUserInfo())->PostTick();
+}
+
+}  // namespace
+}  // namespace detail
+
+// --- Notices -------------------------------------------------------------------------------
+
+namespace {
+
+enum class NoticeKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionExit };
+
+// One notice for one side of a pair, held by checked references so that whatever an earlier
+// handler did (disable, deactivate, destroy) is seen before it is delivered.
+struct Notice {
+    NoticeKind kind;
+    PairKey key;
+    Ref<Collider> self;
+    Ref<Collider> other;
+    Ref<GameObject> recipients[2];
+    Ref<Rigidbody> otherBody;
+    Vec3 relativeVelocity{0};
+    std::vector<ContactPoint> contacts;
+};
+
+bool IsEnterOrStay(NoticeKind k) {
+    return k == NoticeKind::TriggerEnter || k == NoticeKind::TriggerStay ||
+           k == NoticeKind::CollisionEnter;
+}
+
+}  // namespace
+
+// Builds the two notices of a pair. `leaving`, when set, is the collider being taken out of
+// the world: its own objects hear of it only if they stay active.
+static void AddNotices(std::vector<Notice>& out, NoticeKind kind, const PairState& pair,
+                       const Physics::Impl& impl, bool enter, const ColliderProxy* leaving) {
+    for (int side = 0; side < 2; ++side) {
+        const ColliderProxy& self = side == 0 ? *pair.a : *pair.b;
+        const ColliderProxy& other = side == 0 ? *pair.b : *pair.a;
+        Notice n;
+        n.kind = kind;
+        n.key = pair.key;
+        n.self = Ref<Collider>(self.collider);
+        n.other = Ref<Collider>(other.collider);
+        GameObject* objects[2] = {&self.gameObject(),
+                                  self.body ? &self.body->rb->gameObject() : nullptr};
+        if (objects[1] == objects[0])
+            objects[1] = nullptr;
+        for (int i = 0; i < 2; ++i)
+            if (objects[i] && !(leaving && detail::LeavingWorld(*objects[i])))
+                n.recipients[i] = Ref<GameObject>(objects[i]);
+        if (other.body)
+            n.otherBody = Ref<Rigidbody>(other.body->rb);
+        if (kind == NoticeKind::CollisionEnter || kind == NoticeKind::CollisionExit) {
+            if (enter) {
+                const Vec3 vs = self.body ? self.body->preStepVelocity : Vec3(0);
+                const Vec3 vo = other.body ? other.body->preStepVelocity : Vec3(0);
+                n.relativeVelocity = vs - vo;
+                n.contacts = pair.contacts;
+                if (side == 1)
+                    for (auto& c : n.contacts)
+                        c.normal = -c.normal;
+            } else {
+                n.relativeVelocity = impl.VelocityOf(self) - impl.VelocityOf(other);
+            }
+        }
+        out.push_back(std::move(n));
+    }
+}
+
+static bool PairLive(const std::vector<PairState>& pairs, const PairKey& key) {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
+                               [](const PairState& p, const PairKey& k) { return p.key < k; });
+    return it != pairs.end() && it->key == key;
+}
+
+static void Deliver(const std::vector<PairState>& pairs, std::vector<Notice>& notices) {
+    for (Notice& n : notices) {
+        Collider* other = n.other.get();
+        if (!n.self || !other)
+            continue;
+        // A handler may have ended the contact already (and sent its exit).
+        if (IsEnterOrStay(n.kind) && !PairLive(pairs, n.key))
+            continue;
+        Collision collision;
+        if (n.kind == NoticeKind::CollisionEnter || n.kind == NoticeKind::CollisionExit) {
+            collision.collider = other;
+            collision.rigidbody = n.otherBody.get();
+            collision.relativeVelocity = n.relativeVelocity;
+            collision.contacts = std::move(n.contacts);
+        }
+        for (auto& r : n.recipients) {
+            for (size_t i = 0;; ++i) {
+                GameObject* o = r.get();
+                if (!o || !o->activeInHierarchy() || i >= o->components().size() || !n.other)
+                    break;
+                Component& c = *o->components()[i];
+                switch (n.kind) {
+                    case NoticeKind::TriggerEnter:
+                        c.OnTriggerEnter(*other);
+                        break;
+                    case NoticeKind::TriggerStay:
+                        c.OnTriggerStay(*other);
+                        break;
+                    case NoticeKind::TriggerExit:
+                        c.OnTriggerExit(*other);
+                        break;
+                    case NoticeKind::CollisionEnter:
+                        c.OnCollisionEnter(collision);
+                        break;
+                    case NoticeKind::CollisionExit:
+                        c.OnCollisionExit(collision);
+                        break;
+                }
+            }
+        }
+    }
+}
+
+GameObject& Collision::gameObject() const {
+    return collider->gameObject();
+}
+
+// --- The world -----------------------------------------------------------------------------
+
+Physics::Impl::Impl(World& w) : world(w) {
+    masks.fill(0xFFFFFFFFu);
+    dynamics.setGravity(ToBt(gravity));
+    dynamics.setForceUpdateAllAabbs(false);  // statics report their own moves
+    dynamics.setInternalTickCallback(detail::PreTickCallback, this, true);
+    dynamics.setInternalTickCallback(detail::PostTickCallback, this, false);
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+}
+
+Physics::Impl::~Impl() {
+    for (auto& b : bodies) {
+        if (b->body)
+            dynamics.removeRigidBody(b->body.get());
+        b->rb->proxy_ = nullptr;
+    }
+    for (auto& c : colliders) {
+        if (c->object)
+            dynamics.removeCollisionObject(c->object.get());
+        c->collider->proxy_ = nullptr;
+    }
+}
+
+Physics::Physics(World& world) : impl_(std::make_unique<Impl>(world)) {}
+
+Physics::~Physics() = default;
+
+Vec3 Physics::gravity() const {
+    return impl_->gravity;
+}
+
+void Physics::SetGravity(Vec3 g) {
+    impl_->gravity = g;
+    impl_->dynamics.setGravity(ToBt(g));
+}
+
+void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) {
+        std::fprintf(stderr, "Physics.IgnoreLayerCollision: layers must be 0..31 (got %d, %d)\n", a,
+                     b);
+        return;
+    }
+    auto& m = impl_->masks;
+    if (ignore) {
+        m[a] &= ~(1u << b);
+        m[b] &= ~(1u << a);
+    } else {
+        m[a] |= 1u << b;
+        m[b] |= 1u << a;
+    }
+    // Bullet keeps pairs it has made; every object is put back with its new mask.
+    impl_->filtersDirty = true;
+}
+
+bool Physics::GetIgnoreLayerCollision(int a, int b) const {
+    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount)
+        return false;
+    return !impl_->LayersCollide(a, b);
+}
+
+size_t Physics::colliderCount() const {
+    return impl_->colliders.size();
+}
+
+// --- Registration --------------------------------------------------------------------------
+
+void Physics::AddCollider(Collider& c) {
+    if (c.proxy_)
+        return;
+    auto p = std::make_unique<ColliderProxy>();
+    p->collider = &c;
+    p->serial = c.serial();
+    p->index = impl_->colliders.size();
+    c.proxy_ = p.get();
+    impl_->MarkPending(*p);
+    impl_->colliders.push_back(std::move(p));
+}
+
+void Physics::RemoveCollider(Collider& c, bool sendExits) {
+    ColliderProxy* p = c.proxy_;
+    if (!p)
+        return;
+    Impl& im = *impl_;
+    std::vector<Notice> exits;
+    for (auto it = im.pairs.begin(); it != im.pairs.end();) {
+        if (it->a == p || it->b == p) {
+            AddNotices(exits, it->key.trigger ? NoticeKind::TriggerExit : NoticeKind::CollisionExit,
+                       *it, im, false, p);
+            it = im.pairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    im.Teardown(*p);
+    if (p->pending)
+        std::erase(im.pending, p);
+    c.proxy_ = nullptr;
+    const size_t i = p->index;
+    if (i + 1 != im.colliders.size()) {
+        im.colliders[i] = std::move(im.colliders.back());
+        im.colliders[i]->index = i;
+    }
+    im.colliders.pop_back();
+    if (sendExits)
+        Deliver(im.pairs, exits);
+}
+
+void Physics::AddBody(Rigidbody& rb) {
+    if (rb.proxy_)
+        return;
+    Impl& im = *impl_;
+    auto b = std::make_unique<BodyProxy>();
+    b->rb = &rb;
+    b->index = im.bodies.size();
+    rb.proxy_ = b.get();
+    im.bodies.push_back(std::move(b));
+    im.structureDirty = true;
+    // Colliders below now move with this body (or with a nearer one).
+    for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>())
+        if (c->proxy_ && c->proxy_->built) {
+            im.Teardown(*c->proxy_);
+            im.MarkPending(*c->proxy_);
+        }
+}
+
+void Physics::RemoveBody(Rigidbody& rb) {
+    BodyProxy* b = rb.proxy_;
+    if (!b)
+        return;
+    Impl& im = *impl_;
+    // Its colliders become static or join an outer body; their contacts carry on by collider.
+    for (auto* list : {&b->solids, &b->riders}) {
+        const auto members = *list;
+        for (ColliderProxy* c : members) {
+            im.Teardown(*c);
+            im.MarkPending(*c);
+        }
+    }
+    im.DestroyBody(*b);
+    rb.proxy_ = nullptr;
+    const size_t i = b->index;
+    if (i + 1 != im.bodies.size()) {
+        im.bodies[i] = std::move(im.bodies.back());
+        im.bodies[i]->index = i;
+    }
+    im.bodies.pop_back();
+}
+
+// --- Structure -----------------------------------------------------------------------------
+
+BodyProxy* Physics::Impl::FindBody(const GameObject& o) const {
+    for (const GameObject* cur = &o; cur; cur = cur->parent())
+        for (auto& c : cur->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->proxy_)
+                return rb->proxy_;
+    return nullptr;
+}
+
+void Physics::Impl::MarkPending(ColliderProxy& p) {
+    structureDirty = true;
+    if (!p.pending) {
+        p.pending = true;
+        pending.push_back(&p);
+    }
+}
+
+void Physics::Impl::AddObject(btCollisionObject& o, int layer) {
+    dynamics.addCollisionObject(&o, Group(layer), Mask(layer));
+}
+
+void Physics::Impl::DestroyBody(BodyProxy& b) {
+    if (!b.body)
+        return;
+    if (!b.isKinematic) {
+        b.rb->velocity_ = FromBt(b.body->getLinearVelocity());
+        b.rb->angularVelocity_ = FromBt(b.body->getAngularVelocity());
+    }
+    dynamics.removeRigidBody(b.body.get());
+    b.body.reset();
+    b.compound.reset();
+    b.empty.reset();
+}
+
+void Physics::Impl::Teardown(ColliderProxy& p) {
+    if (BodyProxy* b = p.body) {
+        if (p.object) {
+            std::erase(b->riders, &p);
+        } else {
+            // The compound refers to the shape about to go: the body leaves until rebuilt.
+            std::erase(b->solids, &p);
+            DestroyBody(*b);
+            b->rebuild = true;
+            structureDirty = true;
+        }
+    }
+    if (p.object) {
+        dynamics.removeCollisionObject(p.object.get());
+        p.object.reset();
+    }
+    p.shape.reset();
+    p.body = nullptr;
+    p.built = false;
+    p.chain.clear();
+}
+
+void Physics::Impl::Build(ColliderProxy& p) {
+    Collider& c = *p.collider;
+    GameObject& o = c.gameObject();
+    p.geometry = c.geometry();
+    p.scale = o.lossyScale();
+    p.isTrigger = c.isTrigger;
+    p.layer = o.layer;
+    p.shape = detail::MakeShape(p.geometry, p.scale);
+    p.body = FindBody(o);
+    p.built = true;
+    if (p.body && !p.isTrigger) {
+        p.body->solids.push_back(&p);
+        DestroyBody(*p.body);
+        p.body->rebuild = true;
+        return;
+    }
+    p.object = std::make_unique<btCollisionObject>();
+    btCollisionObject& obj = *p.object;
+    obj.setCollisionShape(p.shape.get());
+    obj.setWorldTransform(detail::ShapeWorldPose(c));
+    obj.setInterpolationWorldTransform(obj.getWorldTransform());
+    obj.setUserPointer(&p);
+    obj.setUserIndex(detail::kColliderObject);
+    int flags =
+        p.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (p.isTrigger)
+        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    obj.setCollisionFlags(flags);
+    // Triggers stay awake so that they pair with kinematic bodies; solid statics sleep, so
+    // Bullet leaves their bounds alone until they report a move.
+    obj.forceActivationState(p.isTrigger || p.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    AddObject(obj, p.layer);
+    if (p.body)
+        p.body->riders.push_back(&p);
+    else
+        detail::SnapshotChain(p.chain, o);
+}
+
+void Physics::Impl::RebuildBody(BodyProxy& b) {
+    b.rebuild = false;
+    DestroyBody(b);
+    Rigidbody& rb = *b.rb;
+    GameObject& o = rb.gameObject();
+    b.mass = rb.mass;
+    b.isKinematic = rb.isKinematic;
+    b.useGravity = rb.useGravity;
+    b.constraints = rb.constraints;
+    b.layer = o.layer;
+
+    const Vec3 position = o.position();
+    const Quat rotation = o.rotation();
+    const btTransform pose = ToBt(position, rotation);
+    const btTransform toBody = pose.inverse();
+    btVector3 com(0, 0, 0);
+    btScalar volume = 0;
+    for (ColliderProxy* s : b.solids) {
+        s->localToBody = toBody * detail::ShapeWorldPose(*s->collider);
+        const btScalar v = detail::ShapeVolume(*s->shape);
+        com += s->localToBody.getOrigin() * v;
+        volume += v;
+    }
+    b.centerOfMass = volume > 0 && !b.isKinematic ? com / volume : btVector3(0, 0, 0);
+
+    btCollisionShape* shape;
+    if (b.solids.empty()) {
+        b.empty = std::make_unique<btEmptyShape>();
+        shape = b.empty.get();
+    } else {
+        b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
+        for (ColliderProxy* s : b.solids) {
+            btTransform t = s->localToBody;
+            t.setOrigin(t.getOrigin() - b.centerOfMass);
+            b.compound->addChildShape(t, s->shape.get());
+        }
+        shape = b.compound.get();
+    }
+
+    const btScalar mass = b.isKinematic ? 0 : std::max(rb.mass, 1e-7f);
+    btVector3 inertia(0, 0, 0);
+    if (!b.isKinematic) {
+        // One child: its exact inertia; several: Bullet's box approximation of the compound.
+        if (b.solids.size() == 1)
+            b.solids[0]->shape->calculateLocalInertia(mass, inertia);
+        else if (!b.solids.empty())
+            b.compound->calculateLocalInertia(mass, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (0.1f * mass);
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_startWorldTransform = pose * btTransform(btQuaternion::getIdentity(), b.centerOfMass);
+    // Our drag replaces Bullet's damping (see PreTick).
+    info.m_linearDamping = 0;
+    info.m_angularDamping = 0;
+    b.body = std::make_unique<btRigidBody>(info);
+    btRigidBody& body = *b.body;
+    body.setUserPointer(&b);
+    body.setUserIndex(detail::kBodyObject);
+    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    if (b.isKinematic)
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    // Bodies never sleep: there are few, and a sleeping body would miss a collider that
+    // leaves from under it.
+    body.forceActivationState(DISABLE_DEACTIVATION);
+    body.setLinearFactor(detail::LinearFactor(b.constraints));
+    body.setAngularFactor(detail::AngularFactor(b.constraints));
+    if (!b.isKinematic) {
+        body.setLinearVelocity(ToBt(rb.velocity_) * body.getLinearFactor());
+        body.setAngularVelocity(ToBt(rb.angularVelocity_) * body.getAngularFactor());
+    }
+    dynamics.addRigidBody(&body, Group(b.layer), b.solids.empty() ? 0 : Mask(b.layer));
+    body.setGravity(b.useGravity ? ToBt(gravity) : btVector3(0, 0, 0));
+    b.writtenPosition = position;
+    b.writtenRotation = rotation;
+}
+
+void Physics::Impl::ReAddAll() {
+    filtersDirty = false;
+    for (auto& c : colliders)
+        if (c->object) {
+            dynamics.removeCollisionObject(c->object.get());
+            AddObject(*c->object, c->layer);
+        }
+    for (auto& b : bodies)
+        if (b->body) {
+            dynamics.removeRigidBody(b->body.get());
+            dynamics.addRigidBody(b->body.get(), Group(b->layer),
+                                  b->solids.empty() ? 0 : Mask(b->layer));
+        }
+}
+
+void Physics::Impl::Flush() {
+    if (filtersDirty)
+        ReAddAll();
+    if (!structureDirty)
+        return;
+    structureDirty = false;
+    // Building may queue nothing new, but take the list first all the same.
+    std::vector<ColliderProxy*> work;
+    work.swap(pending);
+    for (ColliderProxy* p : work) {
+        p->pending = false;
+        if (!p->built)
+            Build(*p);
+    }
+    for (auto& b : bodies)
+        if (b->rebuild)
+            RebuildBody(*b);
+}
+
+void Physics::Impl::SyncStatic(ColliderProxy& p) {
+    Collider& c = *p.collider;
+    GameObject& o = c.gameObject();
+    if (o.layer != p.layer || c.isTrigger != p.isTrigger || c.geometry() != p.geometry) {
+        Teardown(p);
+        MarkPending(p);
+        return;
+    }
+    switch (detail::CompareChain(p.chain, o)) {
+        case detail::ChainChange::None:
+            return;
+        case detail::ChainChange::Rebuild:
+            Teardown(p);
+            MarkPending(p);
+            return;
+        case detail::ChainChange::Moved:
+            p.object->setWorldTransform(detail::ShapeWorldPose(c));
+            p.object->setInterpolationWorldTransform(p.object->getWorldTransform());
+            dynamics.updateSingleAabb(p.object.get());
+            detail::SnapshotChain(p.chain, o);
+            return;
+    }
+}
+
+void Physics::Impl::SyncAttached(ColliderProxy& p) {
+    Collider& c = *p.collider;
+    GameObject& o = c.gameObject();
+    if (FindBody(o) != p.body || o.layer != p.layer || c.isTrigger != p.isTrigger ||
+        c.geometry() != p.geometry || o.lossyScale() != p.scale) {
+        Teardown(p);
+        MarkPending(p);
+        return;
+    }
+    if (p.object) {
+        p.object->setWorldTransform(detail::ShapeWorldPose(c));
+        return;
+    }
+    BodyProxy& b = *p.body;
+    if (!b.compound)
+        return;
+    const GameObject& bo = b.rb->gameObject();
+    const btTransform local =
+        ToBt(bo.position(), bo.rotation()).inverse() * detail::ShapeWorldPose(c);
+    if (detail::Near(local, p.localToBody))
+        return;
+    // A child collider moved on its body (an animated part): move it within the compound.
+    p.localToBody = local;
+    const auto it = std::find(b.solids.begin(), b.solids.end(), &p);
+    btTransform t = local;
+    t.setOrigin(t.getOrigin() - b.centerOfMass);
+    b.compound->updateChildTransform(int(it - b.solids.begin()), t, true);
+}
+
+void Physics::Impl::SyncBody(BodyProxy& b, bool stepping) {
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    GameObject& o = rb.gameObject();
+    const btTransform com(btQuaternion::getIdentity(), b.centerOfMass);
+    Vec3 position = o.position();
+    Quat rotation = o.rotation();
+    if (position != b.writtenPosition || rotation != b.writtenRotation) {
+        // The transform was set: teleport.
+        const btTransform t = ToBt(position, rotation) * com;
+        body.setWorldTransform(t);
+        body.setInterpolationWorldTransform(t);
+        b.writtenPosition = position;
+        b.writtenRotation = rotation;
+        if (b.isKinematic) {
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+        }
+    }
+    if (!stepping)
+        return;
+    if (rb.pendingPosition_ || rb.pendingRotation_) {
+        position = rb.pendingPosition_.value_or(position);
+        rotation = glm::normalize(rb.pendingRotation_.value_or(rotation));
+        const btTransform t = ToBt(position, rotation) * com;
+        body.setWorldTransform(t);
+        // A kinematic body keeps its old interpolation pose, from which Bullet takes the
+        // velocity that pushes what it moves into.
+        if (!b.isKinematic)
+            body.setInterpolationWorldTransform(t);
+        b.movedThisStep = true;
+        rb.pendingPosition_.reset();
+        rb.pendingRotation_.reset();
+    }
+    if (!b.isKinematic) {
+        if (rb.constraints != b.constraints) {
+            b.constraints = rb.constraints;
+            body.setLinearFactor(detail::LinearFactor(b.constraints));
+            body.setAngularFactor(detail::AngularFactor(b.constraints));
+            body.setLinearVelocity(body.getLinearVelocity() * body.getLinearFactor());
+            body.setAngularVelocity(body.getAngularVelocity() * body.getAngularFactor());
+        }
+        b.useGravity = rb.useGravity;
+        body.setGravity(b.useGravity ? ToBt(gravity) : btVector3(0, 0, 0));
+        if (rb.pendingVelocityChange_ != Vec3(0))
+            body.setLinearVelocity(body.getLinearVelocity() +
+                                   ToBt(rb.pendingVelocityChange_) * body.getLinearFactor());
+        if (rb.pendingForce_ != Vec3(0))
+            body.applyCentralForce(ToBt(rb.pendingForce_));
+    }
+    rb.pendingForce_ = Vec3(0);
+    rb.pendingVelocityChange_ = Vec3(0);
+}
+
+void Physics::Impl::Sync(bool stepping) {
+    if (filtersDirty)
+        ReAddAll();
+    for (auto& b : bodies) {
+        const Rigidbody& rb = *b->rb;
+        if (b->body && (rb.isKinematic != b->isKinematic || rb.mass != b->mass ||
+                        rb.gameObject().layer != b->layer)) {
+            b->rebuild = true;
+            structureDirty = true;
+        }
+    }
+    // Attached colliders may tear their body down; index loops survive that.
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderProxy& p = *colliders[i];
+        if (!p.built)
+            continue;
+        if (p.body)
+            SyncAttached(p);
+        else
+            SyncStatic(p);
+    }
+    Flush();
+    for (auto& b : bodies)
+        if (b->body)
+            SyncBody(*b, stepping);
+}
+
+// --- The step ------------------------------------------------------------------------------
+
+Vec3 Physics::Impl::VelocityOf(const ColliderProxy& p) const {
+    return p.body && p.body->body ? FromBt(p.body->body->getLinearVelocity()) : Vec3(0);
+}
+
+void Physics::Impl::PreTick(float dt) {
+    for (auto& bp : bodies) {
+        BodyProxy& b = *bp;
+        if (!b.body)
+            continue;
+        btRigidBody& body = *b.body;
+        if (!b.isKinematic) {
+            const Rigidbody& rb = *b.rb;
+            const float linear = std::max(0.0f, 1.0f - std::max(rb.drag, 0.0f) * dt);
+            const float angular = std::max(0.0f, 1.0f - std::max(rb.angularDrag, 0.0f) * dt);
+            body.setLinearVelocity(body.getLinearVelocity() * linear);
+            body.setAngularVelocity(body.getAngularVelocity() * angular);
+        }
+        b.preStepVelocity = FromBt(body.getLinearVelocity());
+    }
+}
+
+void Physics::Impl::PostTick() {
+    gathered.clear();
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        for (int j = 0; j < points; ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() >= 0)
+                continue;
+            ColliderProxy* c0 = detail::ResolveCollider(m->getBody0(), pt.m_index0);
+            ColliderProxy* c1 = detail::ResolveCollider(m->getBody1(), pt.m_index1);
+            if (!c0 || !c1 || c0 == c1 || c0->body == c1->body ||
+                !LayersCollide(c0->layer, c1->layer))
+                continue;
+            const bool swap = c1->serial < c0->serial;
+            PairState s;
+            s.key = {swap ? c1->serial : c0->serial, swap ? c0->serial : c1->serial,
+                     c0->isTrigger || c1->isTrigger};
+            s.a = swap ? c1 : c0;
+            s.b = swap ? c0 : c1;
+            if (!s.key.trigger) {
+                // Bullet's normal points from body 1 towards body 0.
+                const Vec3 n = FromBt(pt.m_normalWorldOnB);
+                s.contacts.push_back(
+                    {FromBt((pt.m_positionWorldOnA + pt.m_positionWorldOnB) * 0.5f), swap ? -n : n,
+                     pt.getDistance()});
+            }
+            gathered.push_back(std::move(s));
+        }
+    }
+    std::stable_sort(gathered.begin(), gathered.end(),
+                     [](const PairState& x, const PairState& y) { return x.key < y.key; });
+    size_t out = 0;
+    for (size_t i = 0; i < gathered.size(); ++i) {
+        if (out > 0 && gathered[out - 1].key == gathered[i].key) {
+            auto& into = gathered[out - 1].contacts;
+            into.insert(into.end(), gathered[i].contacts.begin(), gathered[i].contacts.end());
+        } else {
+            if (out != i)
+                gathered[out] = std::move(gathered[i]);
+            ++out;
+        }
+    }
+    gathered.resize(out);
+}
+
+void Physics::Impl::WriteBack() {
+    for (auto& bp : bodies) {
+        BodyProxy& b = *bp;
+        if (!b.body || (b.isKinematic && !b.movedThisStep))
+            continue;
+        b.movedThisStep = false;
+        const btTransform t =
+            b.body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -b.centerOfMass);
+        GameObject& o = b.rb->gameObject();
+        o.SetPosition(FromBt(t.getOrigin()));
+        o.SetRotation(glm::normalize(FromBt(t.getRotation())));
+        b.writtenPosition = o.position();
+        b.writtenRotation = o.rotation();
+        // Bullet refreshes bounds at the start of a step; queries until then need them now.
+        dynamics.updateSingleAabb(b.body.get());
+        for (ColliderProxy* r : b.riders) {
+            r->object->setWorldTransform(detail::ShapeWorldPose(*r->collider));
+            dynamics.updateSingleAabb(r->object.get());
+        }
+    }
+}
+
+void Physics::Impl::SendNotices() {
+    std::vector<Notice> notices;
+    std::vector<const PairState*> enters, stays;
+    size_t i = 0, j = 0;
+    // Both lists are sorted: walk them together.
+    while (i < pairs.size() || j < gathered.size()) {
+        if (j == gathered.size() || (i < pairs.size() && pairs[i].key < gathered[j].key)) {
+            const PairState& gone = pairs[i++];
+            AddNotices(notices,
+                       gone.key.trigger ? NoticeKind::TriggerExit : NoticeKind::CollisionExit, gone,
+                       *this, false, nullptr);
+        } else if (i == pairs.size() || gathered[j].key < pairs[i].key) {
+            enters.push_back(&gathered[j++]);
+        } else {
+            if (gathered[j].key.trigger)
+                stays.push_back(&gathered[j]);
+            ++i;
+            ++j;
+        }
+    }
+    for (const PairState* p : enters)
+        AddNotices(notices, p->key.trigger ? NoticeKind::TriggerEnter : NoticeKind::CollisionEnter,
+                   *p, *this, true, nullptr);
+    for (const PairState* p : stays)
+        AddNotices(notices, NoticeKind::TriggerStay, *p, *this, true, nullptr);
+    pairs.swap(gathered);
+    gathered.clear();
+    Deliver(pairs, notices);
+}
+
+void Physics::PhysicsStep(float dt) {
+    if (!(dt > 0))
+        return;
+    Impl& im = *impl_;
+    im.Sync(true);
+    im.stepTime = dt;
+    im.gathered.clear();
+    im.dynamics.stepSimulation(dt, 0);
+    im.WriteBack();
+    im.SendNotices();
+}
+
+void Physics::SyncTransforms() {
+    impl_->Sync(false);
+}
+
+}  // namespace tw

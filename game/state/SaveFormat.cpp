@@ -1081,7 +1081,19 @@ bool StreamReader::CheckAllUsed() {
 // Pass two, one per record kind.
 
 std::string RootName(const Object& root) {
-    return root.kind == Kind::Class ? Quote(Spec(root.cls).name) : "an array";
+    switch (root.kind) {
+        case Kind::Class:
+            return Quote(Spec(root.cls).name);
+        case Kind::String:
+            return "a string";
+        case Kind::Library:
+            return "the library record";
+        case Kind::Int32Array:
+        case Kind::StringArray:
+        case Kind::PairArray:
+            break;
+    }
+    return "an array";
 }
 
 const Object* ExpectRoot(StreamReader& r, ClassId cls) {

@@ -236,22 +236,21 @@ TEST(SaveFormat, LoadThenSaveKeepsStoredBookkeeping) {
     EXPECT_TRUE(SameBytes(EncodeGameData(*loaded), BuildGameFile(f).data));
 }
 
-TEST(SaveFormat, LongRunsOfEmptySlotsUseTheInt32Count) {
-    GameFile f = ZeroLedgerFile(3);
-    f.hasList = true;
-    f.ids = {"a"};
-    f.capacity = 1000;
-    f.listVersion = 1;
-    const std::vector<uint8_t> file = BuildGameFile(f).data;
-    auto loaded = DecodeGameData(file);
-    ASSERT_TRUE(loaded) << loaded.error();
-    EXPECT_EQ(loaded->completedGuidances->Capacity(), 1000);
-    EXPECT_TRUE(SameBytes(EncodeGameData(*loaded), file));
-
-    f.ids = {"a", "b", "c"};
-    f.capacity = 4;
-    EXPECT_TRUE(
-        SameBytes(EncodeGameData(*DecodeGameData(BuildGameFile(f).data)), BuildGameFile(f).data));
+TEST(SaveFormat, EmptySlotRunsTakeTheShortestRecord) {
+    // empty slots: 1 -> ObjectNull, 2..255 -> one-byte count, 256 on -> int32 count
+    for (int32_t empty : {1, 2, 255, 256, 999}) {
+        GameFile f = ZeroLedgerFile(3);
+        f.hasList = true;
+        f.ids = {"a"};
+        f.capacity = 1 + empty;
+        f.listVersion = 1;
+        const NrbfBytes file = BuildGameFile(f);
+        ASSERT_EQ(file.data[file.At("nulls")], empty == 1 ? 10 : empty < 256 ? 13 : 14);
+        auto loaded = DecodeGameData(file.data);
+        ASSERT_TRUE(loaded) << loaded.error();
+        EXPECT_EQ(loaded->completedGuidances->Capacity(), 1 + empty);
+        EXPECT_TRUE(SameBytes(EncodeGameData(*loaded), file.data)) << empty << " empty slots";
+    }
 }
 
 TEST(SaveFormat, ReaderMatchesIdsWithoutRelyingOnTheirNumbers) {
@@ -448,6 +447,16 @@ INSTANTIATE_TEST_SUITE_P(
                    b.data.insert(b.data.begin() + static_cast<long>(at) + 1, {0xFF, 0xFF, 0xFF, 0x7F});
                },
                "does not fit 31 bits"},
+        Damage{"ClassDescribedTwice",
+               [](NrbfBytes& b) {
+                   b.data.pop_back();
+                   NrbfBytes extra;
+                   extra.U8(4).I32(99).Str(test::kComparer).I32(0).U8(11);
+                   b.data.insert(b.data.end(), extra.data.begin(), extra.data.end());
+               },
+               "described twice"},
+        Damage{"RootIsTheLibrary", [](NrbfBytes& b) { b.data[1] = 2; },
+               "root object is the library record"},
         Damage{"OrphanObject",
                [](NrbfBytes& b) {
                    b.data.pop_back();

@@ -1,6 +1,7 @@
 #include "platform/anim/AnimatorController.h"
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <set>
 
@@ -79,6 +80,12 @@ std::string Index(const char* list, size_t i) {
     return std::string(list) + "[" + std::to_string(i) + "]";
 }
 
+std::string Seconds(float s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g s", static_cast<double>(s));
+    return buf;
+}
+
 std::string Quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";
 }
@@ -121,8 +128,8 @@ std::optional<Problem> CheckState(const AnimatorController& c, const AnimatorSta
         const AnimationEvent& e = s.events[i];
         const std::string ea = at + "." + Index("events", i);
         if (!(e.time >= 0 && e.time <= s.length))
-            return Problem{ea + ".time", "must be between 0 and the state's length (" +
-                                             std::to_string(s.length) + " s)"};
+            return Problem{ea + ".time",
+                           "must be between 0 and the state's length (" + Seconds(s.length) + ")"};
         if (e.method.empty())
             return Problem{ea + ".method", "an event needs a method name"};
     }

@@ -7,6 +7,8 @@
 
 namespace tw {
 
+/// A–Z, Alpha0–Alpha9 and F1–F12 are unbroken runs, so a platform key code can be mapped by
+/// offset within a run.
 enum class Key : uint8_t {
     Space,
     Return,

@@ -34,6 +34,7 @@ public:
 
     /// The system whose GUI pass is running, or null outside every pass.
     static GuiSystem* Current();
+    /// Appends a command to this frame's list (Gui::DrawTexture's path).
     void Record(const GuiCommand& command) { commands_.push_back(command); }
 
     void BeginFrame() override;

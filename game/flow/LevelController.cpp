@@ -1,0 +1,121 @@
+#include "game/flow/LevelController.h"
+
+#include "game/flow/GameDataController.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/kits/Kits.h"
+
+#if __has_include("game/player/PlayerController.h")
+#include "game/player/PlayerController.h"
+#define TW_HAS_PLAYER 1
+#endif
+
+namespace tw {
+
+void LevelController::Reflect(TypeBuilder<LevelController>& t) {
+    t.Field("walkTutorial", &LevelController::walkTutorial);
+    t.Field("LevelCompleteTopCoinText", &LevelController::LevelCompleteTopCoinText);
+    t.Field("LevelCompleteBottomCoinText", &LevelController::LevelCompleteBottomCoinText);
+    t.Field("inGameCoinIcon", &LevelController::inGameCoinIcon);
+    t.Field("mainCam", &LevelController::mainCam);
+    t.Field("cameraBrain", &LevelController::cameraBrain);
+    t.Field("accessoryPickFeedbacks", &LevelController::accessoryPickFeedbacks);
+    t.Field("countDownFeedback", &LevelController::countDownFeedback);
+    t.Field("moneyPickFeedbacks", &LevelController::moneyPickFeedbacks);
+    t.Field("areaUnlockFeedbacks", &LevelController::areaUnlockFeedbacks);
+    t.Field("buildingUnlockFeedbacks", &LevelController::buildingUnlockFeedbacks);
+    t.Field("chestOpenFeedbacks", &LevelController::chestOpenFeedbacks);
+    t.Field("itemPickFeedbacks", &LevelController::itemPickFeedbacks);
+    t.Field("itemDropFeedbacks", &LevelController::itemDropFeedbacks);
+    t.Field("itemGetFeedbacks", &LevelController::itemGetFeedbacks);
+    t.Field("uiFlowFeedbacks", &LevelController::uiFlowFeedbacks);
+    t.Field("earnCoinFeedbacks", &LevelController::earnCoinFeedbacks);
+    t.Method("StartGame", &LevelController::StartGame);
+    t.Method("PauseGame", &LevelController::PauseGame);
+    t.Method("ResumeGame", &LevelController::ResumeGame);
+}
+TW_REGISTER_COMPONENT(LevelController)
+
+void LevelController::Awake() {
+#ifdef TW_HAS_PLAYER
+    if (GameObject* worker = world().FindWithTag("Player"))
+        playerController = Ref<PlayerController>(worker->GetComponent<PlayerController>());
+#endif
+    if (instance) {
+        world().Destroy(&gameObject());
+        return;
+    }
+    world().DontDestroyOnLoad(gameObject());
+    instance = Ref<LevelController>(this);
+}
+
+void LevelController::OnDestroy() {
+    if (instance.get() == this)
+        instance.reset();
+}
+
+void LevelController::Start() {
+    if (instance.get() != this)
+        return;
+    world().System<Kits>().publisher().GameStarted();
+    if (GameDataController::Instance) {
+        const std::string coins = std::to_string(
+            GameDataController::Instance->GameData.GetMaterialCount(MaterialType::Coin));
+        if (LevelCompleteTopCoinText)
+            LevelCompleteTopCoinText->text = coins;
+        if (LevelCompleteBottomCoinText)
+            LevelCompleteBottomCoinText->text = coins;
+    }
+    UIController = Ref<tw::UIController>(GetComponent<tw::UIController>());
+    if (UIController)
+        UIController->SetUI(nullptr, true);
+    StartGame();
+}
+
+void LevelController::StartGame() {
+    playing = true;
+    if (walkTutorial && GameDataController::Instance &&
+        !GameDataController::Instance->GameData.walkTutorial)
+        walkTutorial->SetActive(true);
+}
+
+void LevelController::Update() {
+    if (instance.get() != this)
+        return;
+    if (!world().System<Input>().GetMouseButton(0))
+        return;
+    if (!walkTutorial || !walkTutorial->activeSelf() || !GameDataController::Instance)
+        return;
+    walkTutorial->SetActive(false);
+    GameDataController::Instance->GameData.walkTutorial = true;
+    GameDataController::Instance->SaveGame();
+}
+
+void LevelController::ReachMoney(int32_t moneyAmount) {
+    if (!GameDataController::Instance)
+        return;
+    GameDataController::Instance->GameData.AddMaterial(MaterialType::Coin, moneyAmount);
+    GameDataController::Instance->SaveGame();
+}
+
+void LevelController::PlayFeedbacks(FeedbackPlayer* feedbacks) {
+    if (!feedbacks)
+        return;
+    GameObject& obj = feedbacks->gameObject();
+    obj.SetActive(false);
+    obj.SetActive(true);
+    feedbacks->PlayFeedbacks();
+}
+
+Routine LevelController::CloseUpToUnlockable(Ref<VirtualCamera> camera) {
+    playing = false;
+    if (camera && mainCam)
+        camera->SetPriority(mainCam->Priority() + 1);
+    co_await WaitForSeconds{2.0f};
+    if (camera && mainCam)
+        mainCam->SetPriority(camera->Priority() + 1);
+    co_await WaitForSeconds{1.0f};
+    playing = true;
+}
+
+}  // namespace tw

@@ -1,0 +1,131 @@
+#include "game/flow/UIController.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/flow/GameDataController.h"
+#include "platform/tween/TweenFactory.h"
+
+namespace tw {
+
+void UIController::UIMaterials::Reflect(RecordBuilder<UIMaterials>& b) {
+    b.Field("type", &UIMaterials::type);
+    b.Field("text", &UIMaterials::text);
+    b.Field("Icon", &UIMaterials::Icon);
+}
+
+void UIController::Reflect(TypeBuilder<UIController>& t) {
+    t.Field("workFill", &UIController::workFill);
+    t.Field("workText", &UIController::workText);
+    t.Field("uiMaterials", &UIController::uiMaterials);
+}
+TW_REGISTER_COMPONENT(UIController)
+
+namespace {
+// "##.#" then the suffix: at most one decimal, a zero decimal and its point left out.
+// The float is read at its own precision (7 significant digits) before rounding half away
+// from zero, so 1050 / 1000 = 1.05f shows as 1.1k, not as its binary value 1.0499999.
+std::string Abbreviated(float scaled, char suffix) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.7g", static_cast<double>(scaled));
+    const double decimal = std::strtod(digits, nullptr);
+    char buf[48];
+    const long long tenths = std::llround(decimal * 10.0);
+    if (tenths % 10 == 0)
+        std::snprintf(buf, sizeof buf, "%lld%c", tenths / 10, suffix);
+    else
+        std::snprintf(buf, sizeof buf, "%lld.%lld%c", tenths / 10, std::llabs(tenths % 10), suffix);
+    return buf;
+}
+}  // namespace
+
+std::string UIController::EditString(int32_t value) {
+    if (value > 1000000)
+        return Abbreviated(static_cast<float>(value) / 1000000.0f, 'b');
+    if (value > 1000)
+        return Abbreviated(static_cast<float>(value) / 1000.0f, 'k');
+    return std::to_string(value);
+}
+
+int32_t UIController::CountOf(const RawMaterial& material) const {
+    // The ledger holds every configured material (the controller adds any a loaded record
+    // lacks); a counter for a material outside that list reads 0 and inserts nothing.
+    const int32_t* count = GameDataController::Instance->GameData.Materials.Find(material.type);
+    return count ? *count : 0;
+}
+
+void UIController::SetUI(const RawMaterial* type, bool init) {
+    if (!GameDataController::Instance)
+        return;
+    if (init) {
+        if (workFill)
+            workFill->SetFillAmount(0);
+        for (UIMaterials& counter : uiMaterials) {
+            if (!counter.type)
+                continue;
+            if (counter.text)
+                counter.text->text = EditString(CountOf(*counter.type));
+            if (counter.Icon)
+                if (Image* image = counter.Icon->GetComponent<Image>())
+                    image->sprite = counter.type->icon;
+        }
+    } else if (type) {
+        for (UIMaterials& counter : uiMaterials) {
+            if (counter.type != type)
+                continue;
+            if (counter.Icon)
+                tween::RewindAll(*counter.Icon);
+            if (counter.text)
+                counter.text->text = EditString(CountOf(*type));
+            if (counter.Icon)
+                tween::PunchScale(*counter.Icon, Vec3(0.3f), 0.3f, 10, 1.0f);
+            break;
+        }
+    }
+    // Saved even when no counter shows `type`: the caller changed the ledger, and the
+    // player must not lose that change.
+    GameDataController::Instance->SaveGame();
+}
+
+void UIController::AddMaterial(const RawMaterial* type, int32_t amount) {
+    if (!type || !GameDataController::Instance)
+        return;
+    GameDataController::Instance->GameData.AddMaterial(type->type, amount);
+    SetUI(type, false);
+}
+
+GameObject* UIController::GetIconPosition(const RawMaterial* material) const {
+    for (const UIMaterials& counter : uiMaterials)
+        if (counter.type == material)
+            return counter.Icon.get();
+    return nullptr;
+}
+
+GameObject* UIController::WorkPanel() const {
+    if (!workFill)
+        return nullptr;
+    GameObject* parent = workFill->gameObject().parent();
+    return parent ? parent->parent() : nullptr;
+}
+
+void UIController::ToggleWorkUI(bool toggle) {
+    if (GameObject* panel = WorkPanel())
+        panel->SetActive(toggle);
+}
+
+void UIController::SetWorkUI(float value, float setValue) {
+    if (!workFill)
+        return;
+    workFill->SetFillAmount(setValue / 100.0f);
+    tween::FillAmount(*workFill, workFill->fillAmount + value, 0.5f);
+}
+
+void UIController::Update() {
+    GameObject* panel = WorkPanel();
+    if (!panel || !panel->activeInHierarchy() || !workText)
+        return;
+    workText->text = "%" + std::to_string(static_cast<int>(workFill->fillAmount * 100.0f));
+}
+
+}  // namespace tw

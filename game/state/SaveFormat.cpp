@@ -55,19 +55,19 @@ enum class ClassId : uint8_t {
 };
 constexpr size_t kClassCount = 10;
 
-struct MemberSpec {
+struct MemberShape {
     std::string_view name;
     BinaryType type;
     Prim prim = Prim::None;          // Primitive and PrimitiveArray
     std::string_view typeName = {};  // Class and SystemClass
 };
 
-struct ClassSpec {
+struct ClassShape {
     ClassId id;
     std::string_view name;
     bool system;     // described by a SystemClassWithMembersAndTypes record, no library
     bool valueType;  // written in place inside its owner, never referenced
-    std::span<const MemberSpec> members;
+    std::span<const MemberShape> members;
 };
 
 constexpr std::string_view kLibraryName =
@@ -96,7 +96,7 @@ constexpr std::string_view kSaveGraveName = "GraveController+SaveGrave";
 constexpr std::string_view kGraveStateName = "GraveController+GraveState";
 constexpr std::string_view kMaterialTypeName = "MaterialType";
 
-constexpr MemberSpec kGameDataMembers[] = {
+constexpr MemberShape kGameDataMembers[] = {
     {"<TotalLevel>k__BackingField", BinaryType::Primitive, Prim::Int32},
     {"<InAppReviewCompleted>k__BackingField", BinaryType::Primitive, Prim::Boolean},
     {"<NoAds>k__BackingField", BinaryType::Primitive, Prim::Boolean},
@@ -117,35 +117,35 @@ constexpr MemberSpec kGameDataMembers[] = {
 constexpr size_t kGameDataMaterials = 14;
 constexpr size_t kGameDataGuidances = 15;
 
-constexpr MemberSpec kSavedGameMembers[] = {
+constexpr MemberShape kSavedGameMembers[] = {
     {"Unlocked", BinaryType::Primitive, Prim::Boolean},
     {"PaidMaterials", BinaryType::PrimitiveArray, Prim::Int32},
 };
-constexpr MemberSpec kSaveGraveMembers[] = {
+constexpr MemberShape kSaveGraveMembers[] = {
     {"graveState", BinaryType::Class, Prim::None, kGraveStateName},
     {"digProgress", BinaryType::Primitive, Prim::Single},
 };
-constexpr MemberSpec kEnumMembers[] = {
+constexpr MemberShape kEnumMembers[] = {
     {"value__", BinaryType::Primitive, Prim::Int32},
 };
-constexpr MemberSpec kLedgerMembers[] = {
+constexpr MemberShape kLedgerMembers[] = {
     {"Version", BinaryType::Primitive, Prim::Int32},
     {"Comparer", BinaryType::SystemClass, Prim::None, kComparerName},
     {"HashSize", BinaryType::Primitive, Prim::Int32},
     {"KeyValuePairs", BinaryType::SystemClass, Prim::None, kPairArrayName},
 };
-constexpr MemberSpec kPairMembers[] = {
+constexpr MemberShape kPairMembers[] = {
     {"key", BinaryType::Class, Prim::None, kMaterialTypeName},
     {"value", BinaryType::Primitive, Prim::Int32},
 };
-constexpr MemberSpec kListMembers[] = {
+constexpr MemberShape kListMembers[] = {
     {"_items", BinaryType::StringArray},
     {"_size", BinaryType::Primitive, Prim::Int32},
     {"_version", BinaryType::Primitive, Prim::Int32},
 };
 
 // Indexed by ClassId.
-constexpr ClassSpec kClasses[kClassCount] = {
+constexpr ClassShape kClasses[kClassCount] = {
     {ClassId::GameData, kGameDataName, false, false, kGameDataMembers},
     {ClassId::SavedGame, kSavedGameName, false, false, kSavedGameMembers},
     {ClassId::SaveGrave, kSaveGraveName, false, false, kSaveGraveMembers},
@@ -158,14 +158,14 @@ constexpr ClassSpec kClasses[kClassCount] = {
     {ClassId::List, kListName, true, false, kListMembers},
 };
 
-const ClassSpec& Spec(ClassId id) {
+const ClassShape& Shape(ClassId id) {
     return kClasses[static_cast<size_t>(id)];
 }
 
 // Records a class description begins with: SystemClassWithMembersAndTypes for the runtime's
 // own classes, ClassWithMembersAndTypes for the game's.
-uint8_t DescriptionRecord(const ClassSpec& spec) {
-    return spec.system ? kSystemClassWithMembersAndTypes : kClassWithMembersAndTypes;
+uint8_t DescriptionRecord(const ClassShape& shape) {
+    return shape.system ? kSystemClassWithMembersAndTypes : kClassWithMembersAndTypes;
 }
 
 constexpr int32_t kRootId = 1;
@@ -224,19 +224,19 @@ public:
         Str(kLibraryName);
     }
 
-    // The record that describes `spec` and opens an object of it.
-    void Description(const ClassSpec& spec, int32_t objectId) {
-        U8(DescriptionRecord(spec));
+    // The record that describes `shape` and opens an object of it.
+    void Description(const ClassShape& shape, int32_t objectId) {
+        U8(DescriptionRecord(shape));
         I32(objectId);
-        Str(spec.name);
-        I32(static_cast<int32_t>(spec.members.size()));
-        for (const MemberSpec& m : spec.members) {
+        Str(shape.name);
+        I32(static_cast<int32_t>(shape.members.size()));
+        for (const MemberShape& m : shape.members) {
             Str(m.name);
         }
-        for (const MemberSpec& m : spec.members) {
+        for (const MemberShape& m : shape.members) {
             U8(static_cast<uint8_t>(m.type));
         }
-        for (const MemberSpec& m : spec.members) {
+        for (const MemberShape& m : shape.members) {
             switch (m.type) {
                 case BinaryType::Primitive:
                 case BinaryType::PrimitiveArray:
@@ -253,7 +253,7 @@ public:
                     break;
             }
         }
-        if (!spec.system) {
+        if (!shape.system) {
             I32(kLibraryId);
         }
     }
@@ -449,7 +449,7 @@ private:
     bool AddObject(const Object& o, uint32_t& index);
     bool ParseClass(uint8_t record, int nesting, std::optional<ClassId> inPlaceAs, uint32_t& index);
     bool ParseDescription(uint8_t record, ClassId& cls);
-    bool ParseMemberValue(const MemberSpec& m, const ClassSpec& owner, int nesting, Value& out);
+    bool ParseMemberValue(const MemberShape& m, const ClassShape& owner, int nesting, Value& out);
     bool ParsePairArray();
     bool ParseInt32Array();
     bool ParseStringArray();
@@ -645,39 +645,39 @@ bool StreamReader::ParseDescription(uint8_t record, ClassId& cls) {
     if (!ReadString(name, "class name")) {
         return false;
     }
-    const ClassSpec* spec = nullptr;
-    for (const ClassSpec& s : kClasses) {
+    const ClassShape* shape = nullptr;
+    for (const ClassShape& s : kClasses) {
         if (s.name == name) {
-            spec = &s;
+            shape = &s;
             break;
         }
     }
-    if (!spec) {
+    if (!shape) {
         return FailAt(at, "class " + Quote(name) + " is not one of the save classes");
     }
-    if (spec->system != (record == kSystemClassWithMembersAndTypes)) {
+    if (shape->system != (record == kSystemClassWithMembersAndTypes)) {
         return FailAt(at, "class " + Quote(name) + " described by record type " +
                               std::to_string(record) + ", expected " +
-                              std::to_string(DescriptionRecord(*spec)));
+                              std::to_string(DescriptionRecord(*shape)));
     }
     int32_t count;
     const size_t countAt = pos_;
     if (!ReadI32(count, "member count")) {
         return false;
     }
-    if (spec->id == ClassId::Ledger && count == 3) {
-        spec = &Spec(ClassId::LedgerEmpty);
+    if (shape->id == ClassId::Ledger && count == 3) {
+        shape = &Shape(ClassId::LedgerEmpty);
     }
-    if (count != static_cast<int32_t>(spec->members.size())) {
+    if (count != static_cast<int32_t>(shape->members.size())) {
         return FailAt(countAt, "class " + Quote(name) + " has " + std::to_string(count) +
-                                   " members, expected " + std::to_string(spec->members.size()));
+                                   " members, expected " + std::to_string(shape->members.size()));
     }
-    for (const MemberSpec& m : spec->members) {
+    for (const MemberShape& m : shape->members) {
         if (!Expect(m.name, "member name")) {
             return false;
         }
     }
-    for (const MemberSpec& m : spec->members) {
+    for (const MemberShape& m : shape->members) {
         uint8_t type;
         if (!ReadU8(type, "member types")) {
             return false;
@@ -688,7 +688,7 @@ bool StreamReader::ParseDescription(uint8_t record, ClassId& cls) {
                                         std::to_string(static_cast<int>(m.type)));
         }
     }
-    for (const MemberSpec& m : spec->members) {
+    for (const MemberShape& m : shape->members) {
         const std::string_view what = "member type information";
         switch (m.type) {
             case BinaryType::Primitive:
@@ -725,7 +725,7 @@ bool StreamReader::ParseDescription(uint8_t record, ClassId& cls) {
                 break;
         }
     }
-    if (!spec->system) {
+    if (!shape->system) {
         int32_t lib;
         if (!ReadI32(lib, "library id")) {
             return false;
@@ -735,7 +735,7 @@ bool StreamReader::ParseDescription(uint8_t record, ClassId& cls) {
                                         std::to_string(lib) + ", which no earlier record defines");
         }
     }
-    cls = spec->id;
+    cls = shape->id;
     return true;
 }
 
@@ -769,28 +769,28 @@ bool StreamReader::ParseClass(uint8_t record, int nesting, std::optional<ClassId
         }
         auto& seen = metadataId_[static_cast<size_t>(o.cls)];
         if (seen) {
-            return FailAt(at, "class " + Quote(Spec(o.cls).name) + " is described twice");
+            return FailAt(at, "class " + Quote(Shape(o.cls).name) + " is described twice");
         }
         seen = o.id;
     }
-    const ClassSpec& spec = Spec(o.cls);
+    const ClassShape& shape = Shape(o.cls);
     if (inPlaceAs) {
         if (o.cls != *inPlaceAs) {
-            return FailAt(at, "value of class " + Quote(spec.name) + " where " +
-                                  Quote(Spec(*inPlaceAs).name) + " belongs");
+            return FailAt(at, "value of class " + Quote(shape.name) + " where " +
+                                  Quote(Shape(*inPlaceAs).name) + " belongs");
         }
-    } else if (spec.valueType) {
-        return FailAt(at, "value of class " + Quote(spec.name) + " outside its owner");
+    } else if (shape.valueType) {
+        return FailAt(at, "value of class " + Quote(shape.name) + " outside its owner");
     }
     o.inPlace = inPlaceAs.has_value();
     o.used = o.inPlace;
     o.first = static_cast<uint32_t>(values_.size());
-    o.count = static_cast<uint32_t>(spec.members.size());
-    values_.resize(values_.size() + spec.members.size());
+    o.count = static_cast<uint32_t>(shape.members.size());
+    values_.resize(values_.size() + shape.members.size());
     AddObject(o, index);
-    for (size_t i = 0; i < spec.members.size(); ++i) {
+    for (size_t i = 0; i < shape.members.size(); ++i) {
         Value v;
-        if (!ParseMemberValue(spec.members[i], spec, nesting, v)) {
+        if (!ParseMemberValue(shape.members[i], shape, nesting, v)) {
             return false;
         }
         values_[o.first + i] = v;
@@ -798,7 +798,7 @@ bool StreamReader::ParseClass(uint8_t record, int nesting, std::optional<ClassId
     return true;
 }
 
-bool StreamReader::ParseMemberValue(const MemberSpec& m, const ClassSpec& owner, int nesting,
+bool StreamReader::ParseMemberValue(const MemberShape& m, const ClassShape& owner, int nesting,
                                     Value& out) {
     const std::string_view what = m.name;
     const size_t at = pos_;
@@ -1083,7 +1083,7 @@ bool StreamReader::CheckAllUsed() {
 std::string RootName(const Object& root) {
     switch (root.kind) {
         case Kind::Class:
-            return Quote(Spec(root.cls).name);
+            return Quote(Shape(root.cls).name);
         case Kind::String:
             return "a string";
         case Kind::Library:
@@ -1103,7 +1103,7 @@ const Object* ExpectRoot(StreamReader& r, ClassId cls) {
         return nullptr;
     }
     if (root->kind != Kind::Class || root->cls != cls) {
-        r.Fail("root object is " + RootName(*root) + ", expected " + Quote(Spec(cls).name));
+        r.Fail("root object is " + RootName(*root) + ", expected " + Quote(Shape(cls).name));
         return nullptr;
     }
     return root;
@@ -1333,7 +1333,7 @@ std::vector<uint8_t> EncodeGameData(const Models::GameData& g) {
     const int32_t pairsId = hasPairs ? next++ : 0;
     const int32_t itemsId = list ? next++ : 0;
 
-    w.Description(Spec(ClassId::GameData), kRootId);
+    w.Description(Shape(ClassId::GameData), kRootId);
     w.I32(g.TotalLevel);
     w.U8(g.InAppReviewCompleted);
     w.U8(g.NoAds);
@@ -1360,7 +1360,7 @@ std::vector<uint8_t> EncodeGameData(const Models::GameData& g) {
     }
 
     if (hasLedger) {
-        w.Description(Spec(hasPairs ? ClassId::Ledger : ClassId::LedgerEmpty), ledgerId);
+        w.Description(Shape(hasPairs ? ClassId::Ledger : ClassId::LedgerEmpty), ledgerId);
         w.I32(ledger.Version());
         w.Reference(comparerId);
         w.I32(ledger.HashSize());
@@ -1369,13 +1369,13 @@ std::vector<uint8_t> EncodeGameData(const Models::GameData& g) {
         }
     }
     if (list) {
-        w.Description(Spec(ClassId::List), listId);
+        w.Description(Shape(ClassId::List), listId);
         w.Reference(itemsId);
         w.I32(static_cast<int32_t>(list->Size()));
         w.I32(list->Version());
     }
     if (hasLedger) {
-        w.Description(Spec(ClassId::Comparer), comparerId);
+        w.Description(Shape(ClassId::Comparer), comparerId);
     }
     if (hasPairs) {
         w.U8(kBinaryArray);
@@ -1393,8 +1393,8 @@ std::vector<uint8_t> EncodeGameData(const Models::GameData& g) {
             if (pairMeta == 0) {
                 pairMeta = pairId;
                 keyMeta = keyId;
-                w.Description(Spec(ClassId::Pair), pairId);
-                w.Description(Spec(ClassId::MaterialType), keyId);
+                w.Description(Shape(ClassId::Pair), pairId);
+                w.Description(Shape(ClassId::MaterialType), keyId);
             } else {
                 w.ClassWithId(pairId, pairMeta);
                 w.ClassWithId(keyId, keyMeta);
@@ -1425,7 +1425,7 @@ std::vector<uint8_t> EncodeSavedGame(const SavedGameRecord& record) {
     const size_t paid = record.PaidMaterials ? record.PaidMaterials->size() : 0;
     Writer w(192 + 4 * paid);
     w.Preamble();
-    w.Description(Spec(ClassId::SavedGame), kRootId);
+    w.Description(Shape(ClassId::SavedGame), kRootId);
     w.U8(record.Unlocked);
     if (!record.PaidMaterials) {
         w.U8(kObjectNull);
@@ -1448,8 +1448,8 @@ std::vector<uint8_t> EncodeSavedGame(const SavedGameRecord& record) {
 std::vector<uint8_t> EncodeSaveGrave(const SaveGraveRecord& record) {
     Writer w(256);
     w.Preamble();
-    w.Description(Spec(ClassId::SaveGrave), kRootId);
-    w.Description(Spec(ClassId::GraveState), -(kLibraryId + 1));
+    w.Description(Shape(ClassId::SaveGrave), kRootId);
+    w.Description(Shape(ClassId::GraveState), -(kLibraryId + 1));
     w.I32(static_cast<int32_t>(record.graveState));
     w.F32(record.digProgress);
     w.U8(kMessageEnd);

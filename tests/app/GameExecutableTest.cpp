@@ -13,14 +13,14 @@
 namespace tw::test {
 namespace {
 
-struct Run {
+struct GameRun {
     int status = -1;
     std::string out;  // stdout and stderr together
 };
 
-Run RunGame(const std::string& args) {
+GameRun RunGame(const std::string& args) {
     const std::string cmd = std::string(TW_GAME_EXE) + " " + args + " 2>&1";
-    Run r;
+    GameRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
         return r;
@@ -34,7 +34,7 @@ Run RunGame(const std::string& args) {
 
 TEST(GameExecutableTest, HeadlessBootEndsInTheGameSceneWithoutWritingASave) {
     TempFolder data;
-    const Run r = RunGame("--headless --frames 200 --data-dir " + data.path().string());
+    const GameRun r = RunGame("--headless --frames 200 --data-dir " + data.path().string());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ending in scene \"Scenes/Concept/Concept6\""), std::string::npos)
         << r.out;
@@ -42,7 +42,7 @@ TEST(GameExecutableTest, HeadlessBootEndsInTheGameSceneWithoutWritingASave) {
 
 TEST(GameExecutableTest, HeadlessStaysInTheBootSceneBeforeTwoSeconds) {
     TempFolder data;
-    const Run r = RunGame("--headless --frames 100 --data-dir " + data.path().string());
+    const GameRun r = RunGame("--headless --frames 100 --data-dir " + data.path().string());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ending in scene \"Start\""), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(data.path() / "GameData.save"));
@@ -65,7 +65,7 @@ TEST(GameExecutableTest, HelpAndWrongArguments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const Run r = RunGame(c.args);
+        const GameRun r = RunGame(c.args);
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
@@ -73,7 +73,7 @@ TEST(GameExecutableTest, HelpAndWrongArguments) {
 
 TEST(GameExecutableTest, MissingSceneIsReportedNotCrashed) {
     TempFolder data;
-    const Run r =
+    const GameRun r =
         RunGame("--headless --frames 1 --scene NoSuchScene --data-dir " + data.path().string());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("NoSuchScene.json: cannot open the file"), std::string::npos) << r.out;

@@ -170,8 +170,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
             return ctx.Fail("expected a whole number");
         const auto x = j.get<long long>();
         if (x < static_cast<long long>(std::numeric_limits<T>::min()) ||
-            static_cast<unsigned long long>(x) >
-                static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+            (x > 0 && static_cast<unsigned long long>(x) >
+                static_cast<unsigned long long>(std::numeric_limits<T>::max())))
             return ctx.Fail("number out of range");
         v = static_cast<T>(x);
         return {};

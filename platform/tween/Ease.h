@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/core/Math.h"
 #include "platform/scene/Reflect.h"
 
 namespace tw {

@@ -34,14 +34,13 @@ template <typename T>
 Status ReadProperties(const Json& j, std::map<std::string, T, std::less<>>& out, LoadContext& ctx) {
     if (!j.is_object())
         return ctx.Fail("expected an object of property names and values");
-    out.clear();
     const std::string base = ctx.where().field;
     for (auto it = j.begin(); it != j.end(); ++it) {
         ctx.where().field = base + "." + it.key();
         T value{};
         if (Status s = FieldCodec<T>::Read(it.value(), value, ctx); !s)
             return s;
-        out.emplace(it.key(), value);
+        out.insert_or_assign(it.key(), value);
     }
     ctx.where().field = base;
     return {};
@@ -53,7 +52,6 @@ Status FieldCodec<MaterialInstance>::Read(const Json& j, MaterialInstance& v, Lo
     if (!j.is_object())
         return ctx.Fail("expected {\"shader\": NAME, \"ints\": {...}, \"floats\": {...}}");
     const std::string base = ctx.where().field;
-    v = MaterialInstance{};
     for (auto it = j.begin(); it != j.end(); ++it) {
         ctx.where().field = base + "." + it.key();
         Status s;

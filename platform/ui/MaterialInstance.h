@@ -4,6 +4,8 @@
 //
 // Level data: "material": {"shader": "RadialFill", "ints": {"_Arc2": 360},
 //                          "floats": {"_Softness": 0.5}}
+// What a file leaves out keeps its value, property by property, so a template instance can
+// override one property of its material.
 #pragma once
 
 #include <cstdint>

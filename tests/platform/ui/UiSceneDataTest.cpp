@@ -76,6 +76,20 @@ TEST_F(UiSceneDataTest, ReadsCanvasLayoutAndTheSpriteMaterial) {
     EXPECT_EQ(other->material.GetInt("_Arc2"), 360);
 }
 
+TEST_F(UiSceneDataTest, AnInstanceOverridesSingleMaterialProperties) {
+    std::filesystem::create_directories(assets.path() / "templates");
+    std::ofstream(assets.path() / "templates" / "Area.json") << R"({"template": {
+        "name": "Area", "components": [{"type": "SpriteRenderer",
+            "material": {"shader": "RadialFill", "ints": {"_Arc2": 360, "_Segments": 4}}}]}})";
+    const Status s = Load(R"({"name": "Bought", "template": "templates/Area",
+        "set": {"SpriteRenderer": {"material": {"ints": {"_Arc2": 90}}}}})");
+    ASSERT_TRUE(s.ok()) << s.error();
+    const MaterialInstance& m = world.Find("/Bought")->GetComponent<SpriteRenderer>()->material;
+    EXPECT_EQ(m.shader, "RadialFill");
+    EXPECT_EQ(m.GetInt("_Arc2"), 90);
+    EXPECT_EQ(m.GetInt("_Segments"), 4) << "properties the instance leaves out keep their value";
+}
+
 TEST_F(UiSceneDataTest, RejectsBrokenElementsNamingObjectAndField) {
     struct Case {
         const char* component;

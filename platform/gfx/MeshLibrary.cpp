@@ -317,29 +317,40 @@ void BuildWorker(MeshBuilder& b) {
 }
 
 void BuildGrave(MeshBuilder& b) {
-    // An open piece laid on the ground: a rim of soil around a pit whose floor sinks with
-    // blend shape 0 (weight 100 = dug out). The pit walls stay upright at any depth, so
-    // their flat normals hold for every weight.
+    // A raised bed of soil around a pit whose floor sinks with blend shape 0 (weight 0:
+    // untouched ground, 100: dug out). It stands on the tile, so the pit and a coffin
+    // lowered into it show without cutting the tile. The pit walls stay upright at any
+    // depth, so their flat normals hold for every weight. No bottom: it lies on the ground.
     b.SetOpen();
-    const float ox = 0.75f, oz = 1.3f;  // outer half sizes
-    const float ix = 0.5f, iz = 1.05f;  // pit half sizes
-    const float y = 0.02f;              // just above the tile, never fighting its depth
-    const Vec3 sink(0, -1.0f, 0);
+    const float bx = 0.85f, bz = 1.4f;  // foot of the bed, half sizes
+    const float ox = 0.75f, oz = 1.3f;  // top of the bed
+    const float ix = 0.5f, iz = 1.05f;  // the pit
+    const float h = 0.45f;              // height of the bed
+    const float rest = h - 0.004f;      // the floor just below the rim: nothing dug
+    const Vec3 sink(0, 0.03f - rest, 0);
+    const std::vector<Vec2> foot = {{bx, -bz}, {bx, bz}, {-bx, bz}, {-bx, -bz}};
+    const std::vector<Vec2> top = {{ox, -oz}, {ox, oz}, {-ox, oz}, {-ox, -oz}};
+    b.UseMaterial(0.85f);
+    for (size_t i = 0; i < 4; ++i) {
+        const size_t j = (i + 1) % 4;
+        b.Quad({foot[i].x, 0, foot[i].y}, {top[i].x, h, top[i].y}, {top[j].x, h, top[j].y},
+               {foot[j].x, 0, foot[j].y});
+    }
     b.UseMaterial();
-    b.Quad({-ox, y, -oz}, {-ix, y, -iz}, {ix, y, -iz}, {ox, y, -oz});
-    b.Quad({ox, y, -oz}, {ix, y, -iz}, {ix, y, iz}, {ox, y, oz});
-    b.Quad({ox, y, oz}, {ix, y, iz}, {-ix, y, iz}, {-ox, y, oz});
-    b.Quad({-ox, y, oz}, {-ix, y, iz}, {-ix, y, -iz}, {-ox, y, -oz});
-    const Vec3 fl = Vec3(0, y - 0.004f, 0);
+    b.Quad({-ox, h, -oz}, {-ix, h, -iz}, {ix, h, -iz}, {ox, h, -oz});
+    b.Quad({ox, h, -oz}, {ix, h, -iz}, {ix, h, iz}, {ox, h, oz});
+    b.Quad({ox, h, oz}, {ix, h, iz}, {-ix, h, iz}, {-ox, h, oz});
+    b.Quad({-ox, h, oz}, {-ix, h, iz}, {-ix, h, -iz}, {-ox, h, -oz});
     b.UseFixed(palette::kPitWall);
     const Vec3 c[4] = {{-ix, 0, -iz}, {ix, 0, -iz}, {ix, 0, iz}, {-ix, 0, iz}};
+    const Vec3 rim(0, h, 0), floor(0, rest, 0);
     for (int i = 0; i < 4; ++i) {
         const Vec3 p = c[i], q = c[(i + 1) % 4];
         // Faces into the pit: clockwise seen from inside is top p, bottom p, bottom q, top q.
-        b.Quad(p + Vec3(0, y, 0), p + fl, q + fl, q + Vec3(0, y, 0), Vec3(0), sink, sink, Vec3(0));
+        b.Quad(p + rim, p + floor, q + floor, q + rim, Vec3(0), sink, sink, Vec3(0));
     }
     b.UseFixed(palette::kPitFloor);
-    b.Quad(c[0] + fl, c[3] + fl, c[2] + fl, c[1] + fl, sink, sink, sink, sink);
+    b.Quad(c[0] + floor, c[3] + floor, c[2] + floor, c[1] + floor, sink, sink, sink, sink);
 }
 
 void BuildCoin(MeshBuilder& b) {

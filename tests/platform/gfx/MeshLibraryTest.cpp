@@ -139,19 +139,32 @@ TEST(MeshLibraryTest, GraveBlendShapeSinksOnlyThePitFloorAndWalls) {
         sinking += v.blendDelta.y < 0;
     }
     EXPECT_GT(sinking, 0);
-    // Dug out, the pit is about a metre deep; untouched, the piece lies flat on the tile.
-    EXPECT_NEAR(g.boundsMin.y, -1.0f, 0.05f);
-    float lowestAtRest = 1;
+    // A bed on the ground: untouched, the pit floor is level with the rim; dug out, it lies
+    // just above the ground, under the bed's height.
+    EXPECT_NEAR(g.boundsMin.y, 0, 1e-5f);
+    float floorAtRest = 1, floorDug = 1;
     for (const MeshVertex& v : g.vertices)
-        lowestAtRest = std::min(lowestAtRest, v.position.y);
-    EXPECT_GT(lowestAtRest, 0);
-    // Walls face into the pit at any depth; rim and floor face up.
+        if (v.blendDelta.y < 0) {
+            floorAtRest = std::min(floorAtRest, v.position.y);
+            floorDug = std::min(floorDug, v.position.y + v.blendDelta.y);
+        }
+    EXPECT_NEAR(floorAtRest, g.boundsMax.y, 0.01f);
+    EXPECT_GT(floorDug, 0);
+    EXPECT_LT(floorDug, 0.1f);
+    EXPECT_GT(g.boundsMax.y - floorDug, 0.3f);
+    // Pit walls face into the pit at any depth, the bed's sides face out, rim and floor up.
     for (const MeshVertex& v : g.vertices) {
+        const bool pit =
+            std::abs(v.position.x) <= 0.5f + 1e-4f && std::abs(v.position.z) <= 1.05f + 1e-4f;
+        const float out = glm::dot(v.normal, Vec3(v.position.x, 0, v.position.z));
         if (std::abs(v.normal.y) > 0.999f) {
             EXPECT_GT(v.normal.y, 0);
-        } else {
+        } else if (pit) {
             EXPECT_NEAR(v.normal.y, 0, 1e-5f);
-            EXPECT_LT(glm::dot(v.normal, Vec3(v.position.x, 0, v.position.z)), 0);
+            EXPECT_LT(out, 0);
+        } else {
+            EXPECT_GT(out, 0);
+            EXPECT_GE(v.normal.y, 0);
         }
     }
 }

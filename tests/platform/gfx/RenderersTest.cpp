@@ -8,6 +8,7 @@
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/gfx/SkinnedMeshRenderer.h"
 #include "platform/gfx/TrailRenderer.h"
+#include "platform/ui/Text.h"
 #include "support/SceneFixture.h"
 
 namespace tw::test {
@@ -33,6 +34,8 @@ TEST_F(RenderersTest, SceneDataNamesModelsColoursAndBlendWeights) {
     // A skinned mesh is not a plain mesh renderer to GetComponent.
     EXPECT_EQ(world.Find("Grave")->GetComponent<MeshRenderer>(), nullptr);
     EXPECT_FALSE(world.Find("Tool")->GetComponent<TrailRenderer>()->emitting);
+    // Negative whole numbers read as such (left-aligned labels).
+    EXPECT_EQ(world.Find("Label")->GetComponent<Text>()->alignment, -1);
 }
 
 TEST_F(RenderersTest, AnUnknownModelRejectsTheSceneNamingFileObjectAndChoices) {

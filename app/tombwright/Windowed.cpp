@@ -1,0 +1,106 @@
+#include "app/tombwright/Windowed.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/gfx/DebugPanel.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputScriptPlayer.h"
+#include "platform/kits/Kits.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/ui/GuiSystem.h"
+
+namespace tw::app {
+
+namespace {
+
+/// A phone-shaped window when the command line gives no size.
+constexpr int kDefaultWidth = 540;
+constexpr int kDefaultHeight = 960;
+/// The longest frame time a window frame reports (a stall, a dragged window): beyond this
+/// the game would jump.
+constexpr double kLongestFrame = 0.25;
+
+}  // namespace
+
+int RunWindowed(const WindowedOptions& w) {
+    const Options& o = w.options;
+    const bool screenshot = !o.screenshot.empty();
+    WindowOptions wo;
+    wo.width = o.screenGiven ? o.screenWidth : kDefaultWidth;
+    wo.height = o.screenGiven ? o.screenHeight : kDefaultHeight;
+    wo.hidden = screenshot;
+    wo.vsync = !screenshot;
+    wo.allowOffscreen = screenshot;
+    auto opened = Window::Open(wo);
+    if (!opened) {
+        std::fprintf(stderr, "tombwright: %s\n", opened.error().c_str());
+        return 2;
+    }
+    Window& window = *opened.value();
+
+    World world(w.settings);
+    world.screenWidth = window.drawableWidth();
+    world.screenHeight = window.drawableHeight();
+    Input& input = world.System<Input>();
+    world.System<GuiSystem>();
+    DebugPanel& panel = world.System<DebugPanel>();
+    world.System<Kits>().publisher().onDebugPanelVisibility = [&panel](bool visible) {
+        visible ? panel.Show() : panel.Hide();
+    };
+    Renderer& renderer = world.System<Renderer>();
+    renderer.SetPixelScale(window.pixelScale());
+    if (!o.inputScript.empty()) {
+        auto script = InputScript::Load(o.inputScript);
+        if (!script) {
+            std::fprintf(stderr, "tombwright: %s\n", script.error().c_str());
+            return 1;
+        }
+        world.System<InputScriptPlayer>().SetScript(std::move(script.value()));
+    }
+    if (Status s = w.boot(world); !s) {
+        std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
+        return 1;
+    }
+
+    const int64_t lastFrame = o.frames.value_or(-1);
+    double dt = 1.0 / 60.0;
+    for (int64_t frame = 1; !window.quitRequested(); ++frame) {
+        // Screenshot runs take their input from the script alone, so they repeat exactly.
+        window.PollEvents(screenshot ? nullptr : &input, &panel, renderer.overlayWantsPointer());
+        world.screenWidth = std::max(1, window.drawableWidth());
+        world.screenHeight = std::max(1, window.drawableHeight());
+        renderer.drawing = screenshot || !window.minimized();
+        renderer.SetFrameTime(static_cast<float>(dt));
+        world.Frame(screenshot ? 1.0f / 60.0f : static_cast<float>(dt));
+        if (!world.sceneLoadError().empty()) {
+            std::fprintf(stderr, "tombwright: %s\n", world.sceneLoadError().c_str());
+            return 1;
+        }
+        renderer.Overlay();
+        if (screenshot && frame == lastFrame) {
+            if (Status s = renderer.SaveScreenshot(o.screenshot); !s) {
+                std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
+                return 1;
+            }
+            std::printf("tombwright: frame %lld written to %s (%dx%d, %d draw calls)\n",
+                        static_cast<long long>(frame), o.screenshot.string().c_str(),
+                        world.screenWidth, world.screenHeight, renderer.stats().drawCalls);
+            return 0;
+        }
+        if (renderer.drawing) {
+            renderer.Present(window.drawableWidth(), window.drawableHeight());
+            window.Swap();
+        }
+        if (frame == lastFrame)
+            break;
+        if (!screenshot) {
+            const int cap = world.targetFrameRate > 0 ? std::min(world.targetFrameRate, 60) : 60;
+            dt = std::min(window.Pace(cap), kLongestFrame);
+        }
+    }
+    return 0;
+}
+
+}  // namespace tw::app

@@ -1,0 +1,91 @@
+// Draws the world: every active mesh renderer under one directional light with a shadow
+// map, flat shaded, one instanced draw per model and colour; trails; then the HUD, world
+// labels, the GUI pass and the debug panel (Overlay). Installed only in windowed and
+// screenshot runs, with the window's GL context current; headless runs have no Renderer
+// and draw nothing.
+//
+// The frame is drawn into an off-screen target of the world's screen size, so a hidden
+// window draws the same pixels as a visible one and screenshots read exactly what the
+// player would see.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Result.h"
+#include "platform/core/World.h"
+#include "platform/gfx/DrawList.h"
+#include "platform/gfx/Palette.h"
+#include "platform/gfx/View.h"
+
+namespace tw {
+
+/// What the last frame cost the GPU side.
+struct FrameStats {
+    /// Draw calls of the main pass: one per model-and-colour batch and one per trail.
+    int drawCalls = 0;
+    /// Draw calls of the shadow pass.
+    int shadowDrawCalls = 0;
+    uint64_t triangles = 0;
+    size_t instances = 0;
+    /// Seconds between the last two frames, as the window measured them.
+    float frameTime = 0;
+};
+
+class Renderer : public WorldSystem {
+public:
+    /// Needs a current OpenGL 3.3 core context (Window::Open makes one).
+    explicit Renderer(World& world);
+    ~Renderer() override;
+
+    /// After the other systems' Draw: the camera brain has placed the camera.
+    int Order() const override { return 1000; }
+    /// The 3D scene into the frame target.
+    void Draw() override;
+
+    /// HUD, world-space labels and sprites, the GUI pass's textures and the debug panel,
+    /// over the scene. Call after World::Frame returns (the GUI pass has run by then).
+    void Overlay();
+    /// Copies the frame target to the default framebuffer of `width` x `height` pixels.
+    void Present(int width, int height);
+    /// The last frame as RGBA rows, top row first; width x height of the world's screen.
+    std::vector<uint8_t> ReadPixels(int& width, int& height) const;
+    /// Writes the last frame to a PNG file; the error names the file.
+    Status SaveScreenshot(const std::filesystem::path& file) const;
+
+    const FrameStats& stats() const { return stats_; }
+    /// The view the last frame was drawn from.
+    const ViewPose& view() const { return view_; }
+    /// The debug panel's window is under the pointer (a press there is not for the game).
+    bool overlayWantsPointer() const;
+
+    /// Set by the window: the measured frame time and pixels per point (text scale).
+    void SetFrameTime(float seconds) { stats_.frameTime = seconds; }
+    void SetPixelScale(float s) { pixelScale_ = s; }
+    /// False skips drawing (a minimised window); the world's frames still run.
+    bool drawing = true;
+
+    Color skyColor = palette::kSky;
+    /// Direction the sunlight travels, world space, unit length.
+    Vec3 lightDirection;
+
+private:
+    struct Gpu;
+    World& world_;
+    std::unique_ptr<Gpu> gpu_;
+    std::unique_ptr<class Hud> hud_;
+    DrawList list_;
+    FrameStats stats_;
+    ViewPose view_;
+    float pixelScale_ = 1;
+    int targetWidth_ = 0, targetHeight_ = 0;
+};
+
+/// The view the world is seen from: the camera of the object tagged "MainCamera" (its pose as
+/// the camera brain left it), that object's pose with a default lens when it has no camera,
+/// or a fixed pose over the origin when the scene has neither.
+ViewPose FindView(World& world);
+
+}  // namespace tw

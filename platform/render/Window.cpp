@@ -1,0 +1,238 @@
+#include "platform/render/Window.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "platform/gfx/DebugPanel.h"
+#include "platform/input/Input.h"
+
+namespace tw {
+
+namespace {
+
+std::optional<Key> KeyOf(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9)
+        return static_cast<Key>(static_cast<int>(Key::Alpha0) + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_RETURN:
+            return Key::Return;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_BACKQUOTE:
+            return Key::Backquote;
+        case SDLK_UP:
+            return Key::UpArrow;
+        case SDLK_DOWN:
+            return Key::DownArrow;
+        case SDLK_LEFT:
+            return Key::LeftArrow;
+        case SDLK_RIGHT:
+            return Key::RightArrow;
+        case SDLK_LSHIFT:
+            return Key::LeftShift;
+        case SDLK_RSHIFT:
+            return Key::RightShift;
+        case SDLK_LCTRL:
+            return Key::LeftControl;
+        case SDLK_RCTRL:
+            return Key::RightControl;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string OneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
+    if (o.width <= 0 || o.height <= 0)
+        return Error{"window size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+                     " is not positive"};
+    // A touch is the primary pointer on its own; SDL's synthetic mouse events would press it
+    // a second time.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!display && !std::getenv("SDL_VIDEODRIVER")) {
+        if (!o.allowOffscreen)
+            return Error{"no display: set DISPLAY to a running X server (or use xvfb-run)"};
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return Error{"no display: " + OneLine(SDL_GetError())};
+    std::unique_ptr<Window> w(new Window());
+    // Without a display SDL falls back to drawing off-screen; unless asked for by name
+    // (SDL_VIDEODRIVER), that is no window for a player.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !o.allowOffscreen &&
+        !std::getenv("SDL_VIDEODRIVER"))
+        return Error{"no display: set DISPLAY to a running X server (or use xvfb-run)"};
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene draws into its own target
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  o.width, o.height, flags);
+    if (!w->window_)
+        return Error{"cannot open a window with OpenGL: " + OneLine(SDL_GetError())};
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (!w->context_)
+        return Error{"cannot create an OpenGL 3.3 core context: " + OneLine(SDL_GetError())};
+    if (epoxy_gl_version() < 33)
+        return Error{"cannot create an OpenGL 3.3 core context: the driver offers " +
+                     std::to_string(epoxy_gl_version() / 10) + "." +
+                     std::to_string(epoxy_gl_version() % 10)};
+    w->vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!w->vsync_)
+        SDL_GL_SetSwapInterval(0);
+    w->lastTick_ = SDL_GetPerformanceCounter();
+    return w;
+}
+
+Window::~Window() {
+    if (context_)
+        SDL_GL_DeleteContext(context_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+int Window::drawableWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int Window::drawableHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+float Window::pixelScale() const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    return ww > 0 ? static_cast<float>(drawableWidth()) / static_cast<float>(ww) : 1;
+}
+
+void Window::PollEvents(Input* input, DebugPanel* panel, bool blockPointerDown) {
+    const float scale = pixelScale();
+    const float dw = static_cast<float>(drawableWidth());
+    const float dh = static_cast<float>(drawableHeight());
+    // Mouse coordinates are points from the top-left; the game wants pixels from the
+    // bottom-left. Touch coordinates are 0..1 of the window.
+    auto mouse = [&](int x, int y) { return Vec2(x * scale, dh - y * scale); };
+    auto finger = [&](float x, float y) { return Vec2(x * dw, dh - y * dh); };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    minimized_ = true;
+                else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                         e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                         e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    minimized_ = false;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (input && e.button.button == SDL_BUTTON_LEFT && !blockPointerDown) {
+                    const Vec2 p = mouse(e.button.x, e.button.y);
+                    input->PointerDown(p.x, p.y);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (input && touchFinger_ < 0) {
+                    const Vec2 p = mouse(e.motion.x, e.motion.y);
+                    input->PointerMove(p.x, p.y);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (input && e.button.button == SDL_BUTTON_LEFT)
+                    input->PointerUp();
+                break;
+            case SDL_FINGERDOWN:
+                if (input && touchFinger_ < 0 && !blockPointerDown) {
+                    touchFinger_ = static_cast<int64_t>(e.tfinger.fingerId);
+                    const Vec2 p = finger(e.tfinger.x, e.tfinger.y);
+                    input->PointerDown(p.x, p.y);
+                }
+                break;
+            case SDL_FINGERMOTION:
+                if (input && static_cast<int64_t>(e.tfinger.fingerId) == touchFinger_) {
+                    const Vec2 p = finger(e.tfinger.x, e.tfinger.y);
+                    input->PointerMove(p.x, p.y);
+                }
+                break;
+            case SDL_FINGERUP:
+                if (input && static_cast<int64_t>(e.tfinger.fingerId) == touchFinger_) {
+                    touchFinger_ = -1;
+                    input->PointerUp();
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat)
+                    break;
+                if (e.key.keysym.sym == SDLK_ESCAPE)
+                    quit_ = true;
+                if (panel && (e.key.keysym.sym == SDLK_F1 || e.key.keysym.sym == SDLK_BACKQUOTE))
+                    panel->Toggle();
+                if (auto k = KeyOf(e.key.keysym.sym); k && input)
+                    input->KeyDown(*k);
+                break;
+            case SDL_KEYUP:
+                if (auto k = KeyOf(e.key.keysym.sym); k && input)
+                    input->KeyUp(*k);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void Window::Swap() {
+    SDL_GL_SwapWindow(window_);
+}
+
+double Window::Pace(int fps) {
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - lastTick_) / freq; };
+    if (fps > 0) {
+        const double period = 1.0 / fps;
+        // Sleep most of the wait, then yield for the last millisecond: sleeps overshoot.
+        if (const double left = period - now(); left > 0.002)
+            SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
+        while (now() < period)
+            std::this_thread::yield();
+    }
+    const double elapsed = now();
+    lastTick_ = SDL_GetPerformanceCounter();
+    return elapsed;
+}
+
+}  // namespace tw

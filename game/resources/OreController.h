@@ -12,6 +12,7 @@
 #include "platform/feedback/FeedbackPlayer.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/Reflect.h"
+#include "platform/tween/Tween.h"
 
 namespace tw {
 
@@ -83,6 +84,26 @@ private:
     /// also punches the node, and the punch's end gives `canMine` back if the node is full.
     void SetModelAndCapacity(bool growUp);
     int ActiveModelIndex() const;
+    /// Number of units per model; at least 1 even for level data with too many models.
+    int32_t ModelStep() const;
+    /// Level-data problems that break the node's rules, one message each on stderr.
+    void CheckLevelData() const;
+
+    // Shakes and punches start from the rest pose, so a tween begun while the previous one
+    // still swings (regrowth steps come every 0.21 s, shakes last 0.3 s) cannot leave the
+    // model tilted or scaled once both end.
+    struct RestPose {
+        Vec3 scale{1};
+        Quat rotation = Identity();
+    };
+    std::vector<RestPose> modelRest_;
+    Vec3 restScale_{1};
+    Tween punch_;
+    Tween shakeScale_;
+    Tween shakeRotation_;
+    Ref<GameObject> shaken_;
+    bool effectsRotationKnown_ = false;
+    Quat effectsRotation_ = Identity();
 };
 
 }  // namespace tw

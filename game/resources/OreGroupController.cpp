@@ -1,0 +1,42 @@
+#include "game/resources/OreGroupController.h"
+
+namespace tw {
+
+void OreGroupController::Reflect(TypeBuilder<OreGroupController>& t) {
+    t.Field("OnAllCompleted", &OreGroupController::OnAllCompleted);
+    t.Field("allOreCount", &OreGroupController::allOreCount);
+    t.Field("completedOreCount", &OreGroupController::completedOreCount);
+    t.Method("OreCompleted", &OreGroupController::OreCompleted);
+}
+TW_REGISTER_COMPONENT(OreGroupController)
+
+void OreGroupController::Awake() {
+    Ref<OreGroupController> self(this);
+    for (OreController* ore : gameObject().GetComponentsInChildren<OreController>()) {
+        allOreCount += 1;
+        const Event::Handle h = ore->OnOutOfMaterial.AddListener([self] {
+            if (OreGroupController* group = self.get())
+                group->OreCompleted();
+        });
+        listening_.emplace_back(Ref<OreController>(ore), h);
+    }
+}
+
+void OreGroupController::OreCompleted() {
+    if (completed_)
+        return;
+    completedOreCount += 1;
+    if (completedOreCount < allOreCount)
+        return;
+    completed_ = true;
+    OnAllCompleted.Invoke();
+    OnAllCompleted.RemoveAllListeners();
+    // Every member we listen to, including one inactive at this moment: a later depletion
+    // of it must not reach a group that has already fired.
+    for (auto& [ore, handle] : listening_)
+        if (OreController* o = ore.get())
+            o->OnOutOfMaterial.RemoveListener(handle);
+    listening_.clear();
+}
+
+}  // namespace tw

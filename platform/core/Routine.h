@@ -33,6 +33,7 @@ struct RoutineTask {
     double wakeTime = 0;     // game time at which a Seconds wait is over
     uint64_t wakeFrame = 0;  // first frame on which a NextFrame/Seconds wait may resume
     uint64_t wakeStep = 0;   // first fixed step after which a PhysicsStep wait may resume
+    uint64_t phaseSeq = 0;   // resume pass during which the current wait was set
     bool done = false;
 };
 

@@ -20,7 +20,6 @@ struct World::RoutineEntry {
     RoutineTask task;
     Ref<Component> owner;
     Component* ownerRaw = nullptr;
-    uint64_t phaseSeq = 0;  // resume pass during which the current wait was set
     bool running = false;
     bool dead = false;
 };
@@ -46,9 +45,31 @@ World::~World() {
 
 void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
     systemIndex_[type] = system.get();
-    systems_.push_back(std::move(system));
+    // A system made during a phase (a callback touching a service for the first time) joins
+    // the phase lists once no phase is walking them.
+    pendingSystems_.push_back(std::move(system));
+    if (systemWalkDepth_ == 0)
+        MergePendingSystems();
+}
+
+void World::MergePendingSystems() {
+    if (pendingSystems_.empty())
+        return;
+    for (auto& s : pendingSystems_)
+        systems_.push_back(std::move(s));
+    pendingSystems_.clear();
     std::stable_sort(systems_.begin(), systems_.end(),
                      [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
+}
+
+template <typename F>
+void World::ForEachSystem(F&& f) {
+    if (systemWalkDepth_ == 0)
+        MergePendingSystems();
+    ++systemWalkDepth_;
+    for (size_t i = 0; i < systems_.size(); ++i)
+        f(*systems_[i]);
+    --systemWalkDepth_;
 }
 
 // --- Objects ---------------------------------------------------------------------------
@@ -265,8 +286,7 @@ void World::CallAwakeEnable(Component& c) {
 }
 
 void World::HierarchyActivated(GameObject& obj) {
-    for (auto& s : systems_)
-        s->ObjectActivityChanged(obj, true);
+    ForEachSystem([&](WorldSystem& s) { s.ObjectActivityChanged(obj, true); });
     for (size_t i = 0; i < obj.components_.size(); ++i) {
         if (!obj.activeInHierarchy_)
             break;
@@ -284,8 +304,7 @@ void World::HierarchyDeactivated(GameObject& obj) {
         if (c.routineCount_ > 0)
             StopRoutinesOf(c);
     }
-    for (auto& s : systems_)
-        s->ObjectActivityChanged(obj, false);
+    ForEachSystem([&](WorldSystem& s) { s.ObjectActivityChanged(obj, false); });
 }
 
 void World::ComponentEnabled(Component& c) {
@@ -330,8 +349,7 @@ void World::Frame(float dt) {
     deltaTime_ = dt;
     time_ += dt;
 
-    for (auto& s : systems_)
-        s->BeginFrame();
+    ForEachSystem([&](WorldSystem& s) { s.BeginFrame(); });
     RunPendingStarts();
 
     accumulator_ += std::min<double>(dt, maximumDeltaTime);
@@ -356,16 +374,13 @@ void World::Frame(float dt) {
         }
     }
 
-    for (auto& s : systems_)
-        s->Update(dt);
+    ForEachSystem([&](WorldSystem& s) { s.Update(dt); });
 
     ForEachComponent([](Component& c) { c.LateUpdate(); });
     RunPendingStarts();
-    for (auto& s : systems_)
-        s->LateUpdate(dt);
+    ForEachSystem([&](WorldSystem& s) { s.LateUpdate(dt); });
 
-    for (auto& s : systems_)
-        s->Draw();
+    ForEachSystem([&](WorldSystem& s) { s.Draw(); });
     ForEachComponent([](Component& c) { c.OnGUI(); });
     ResumeRoutines(WaitKind::EndOfFrame);
 
@@ -373,20 +388,17 @@ void World::Frame(float dt) {
     CompleteSceneLoad();
     CompactRoutines();
     PruneComponentList();
-    for (auto& s : systems_)
-        s->EndFrame();
+    ForEachSystem([&](WorldSystem& s) { s.EndFrame(); });
 }
 
 void World::FixedStep() {
     inFixedStep_ = true;
     ForEachComponent([](Component& c) { c.FixedUpdate(); });
-    for (auto& s : systems_)
-        s->PhysicsStep(fixedDeltaTime);
+    ForEachSystem([&](WorldSystem& s) { s.PhysicsStep(fixedDeltaTime); });
     ++fixedSteps_;
     fixedTime_ += fixedDeltaTime;
     ResumeRoutines(WaitKind::PhysicsStep);
-    for (auto& s : systems_)
-        s->AfterPhysicsStep(fixedDeltaTime);
+    ForEachSystem([&](WorldSystem& s) { s.AfterPhysicsStep(fixedDeltaTime); });
     inFixedStep_ = false;
 }
 
@@ -411,13 +423,9 @@ void World::ScheduleRoutine(RoutineTask& task, WaitKind kind, float seconds) {
     task.wakeFrame = frame_ + 1;
     task.wakeTime = time_ + seconds;
     task.wakeStep = fixedSteps_ + 1;
-    // The entry remembers the pass that set the wait, so a pass never resumes a routine
+    // The task remembers the pass that set the wait, so a pass never resumes a routine
     // twice (a routine awaiting the end of the frame from inside that pass waits a frame).
-    for (auto& e : routines_)
-        if (&e->task == &task) {
-            e->phaseSeq = phaseSeq_;
-            break;
-        }
+    task.phaseSeq = phaseSeq_;
 }
 
 Coroutine World::StartRoutine(Component& owner, Routine routine) {
@@ -474,7 +482,7 @@ void World::ResumeRoutines(WaitKind kind) {
     const uint64_t pass = ++phaseSeq_;
     for (size_t i = 0; i < routines_.size(); ++i) {
         RoutineEntry& e = *routines_[i];
-        if (e.dead || e.running || e.phaseSeq >= pass)
+        if (e.dead || e.running || e.task.phaseSeq >= pass)
             continue;
         const WaitKind w = e.task.wait;
         bool due = false;
@@ -567,8 +575,7 @@ void World::RemoveObjectNow(GameObject& obj) {
         }
     }
     for (GameObject* o : subtree) {
-        for (auto& s : systems_)
-            s->ObjectRemoved(*o);
+        ForEachSystem([&](WorldSystem& s) { s.ObjectRemoved(*o); });
         for (auto& c : o->components_) {
             if (c->listIndex_ < components_.size() && components_[c->listIndex_] == c.get())
                 components_[c->listIndex_] = nullptr;

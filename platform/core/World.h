@@ -177,6 +177,9 @@ public:
 private:
     struct RoutineEntry;
     void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
+    void MergePendingSystems();
+    template <typename F>
+    void ForEachSystem(F&& f);
     void RunPendingStarts();
     void RegisterSubtree(GameObject& obj);
     void CallAwakeEnable(Component& c);
@@ -217,6 +220,8 @@ private:
     int resumeDepth_ = 0;
 
     std::vector<std::unique_ptr<WorldSystem>> systems_;
+    std::vector<std::unique_ptr<WorldSystem>> pendingSystems_;
+    int systemWalkDepth_ = 0;
     std::unordered_map<std::type_index, WorldSystem*> systemIndex_;
 
     double time_ = 0;

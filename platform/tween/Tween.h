@@ -55,8 +55,8 @@ public:
 
     /// Stops the tween where it is, without its completion callback.
     void Kill() const;
-    /// Back to the start value (if the tween has started) and paused; the delay runs again
-    /// on the next Play. Does nothing once the tween has been killed.
+    /// Back to the start value (if the tween has moved from it) and paused; the delay runs
+    /// again on the next Play. Does nothing once the tween has been killed.
     void Rewind() const;
     /// Resumes a paused tween. A complete tween stays at its end.
     void Play() const;

@@ -141,7 +141,9 @@ void Tweens::Step(Entry& e, float dt) {
 }
 
 void Tweens::Rewind(Entry& e) {
-    if (e.started && TargetAlive(e))
+    // A tween still at its start writes nothing: one rewound long ago must not put back a
+    // start value the property has since left for other reasons.
+    if (e.started && (e.elapsed > 0 || e.complete) && TargetAlive(e))
         e.driver->Apply(0, e.ease);
     e.elapsed = 0;
     e.delayElapsed = 0;

@@ -330,6 +330,23 @@ TEST_F(TweenTest, RewindAllRestoresTheValueBeforeTheOldestLiveTween) {
     EXPECT_EQ(tweens().liveCount(), 0u);
 }
 
+TEST_F(TweenTest, ATweenRewoundEarlierDoesNotPutBackAStaleStart) {
+    // The HUD's refresh: rewind the icon's tweens, then punch. The rewound punch stays
+    // alive and paused; later refreshes must not write its old start value again.
+    auto& icon = world.CreateObject("Icon");
+    tween::PunchScale(icon, Vec3(0.3f), 0.3f);
+    Frames(2);
+    tween::RewindAll(icon);
+    ASSERT_EQ(icon.localScale, Vec3(1));
+    icon.localScale = Vec3(2);  // the icon's rest scale changes
+    tween::RewindAll(icon);
+    EXPECT_EQ(icon.localScale, Vec3(2));
+    tween::PunchScale(icon, Vec3(0.3f), 0.3f);
+    Frames(2);
+    tween::RewindAll(icon);
+    EXPECT_EQ(icon.localScale, Vec3(2)) << "only the punch that moved writes its start";
+}
+
 TEST_F(TweenTest, PhysicsTweensAdvanceOnlyOnSteps) {
     auto& a = world.CreateObject("OnSteps");
     auto& b = world.CreateObject("OnFrames");

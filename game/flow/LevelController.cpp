@@ -1,14 +1,10 @@
 #include "game/flow/LevelController.h"
 
 #include "game/flow/GameDataController.h"
+#include "game/player/PlayerController.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/kits/Kits.h"
-
-#if __has_include("game/player/PlayerController.h")
-#include "game/player/PlayerController.h"
-#define TW_HAS_PLAYER 1
-#endif
 
 namespace tw {
 
@@ -37,10 +33,8 @@ void LevelController::Reflect(TypeBuilder<LevelController>& t) {
 TW_REGISTER_COMPONENT(LevelController)
 
 void LevelController::Awake() {
-#ifdef TW_HAS_PLAYER
     if (GameObject* worker = world().FindWithTag("Player"))
         playerController = Ref<PlayerController>(worker->GetComponent<PlayerController>());
-#endif
     if (instance) {
         world().Destroy(&gameObject());
         return;

@@ -803,6 +803,16 @@ Vec3 Physics::Impl::VelocityOf(const ColliderProxy& p) const {
 }
 
 void Physics::Impl::PreTick(float dt) {
+    // A trigger's contact is what this step's narrow phase finds, nothing older: Bullet keeps
+    // manifold points from earlier steps, and one kept from the entry side of a thin trigger
+    // reads as ever deeper while the collider passes through and out. Triggers never push,
+    // so nothing is lost by starting their manifolds afresh.
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (!m->getBody0()->hasContactResponse() || !m->getBody1()->hasContactResponse())
+            m->clearManifold();
+    }
     for (auto& bp : bodies) {
         BodyProxy& b = *bp;
         if (!b.body)

@@ -3,7 +3,7 @@
 // device's callback:
 //
 //   ToneMixer mixer(48000);
-//   spec.callback = [](void* m, Uint8* out, int bytes) {
+//   want.callback = [](void* m, Uint8* out, int bytes) {
 //       static_cast<tw::ToneMixer*>(m)->Mix(reinterpret_cast<float*>(out), bytes / 4);
 //   };
 //   world.System<tw::Audio>().SetSink(&mixer);

@@ -5,8 +5,9 @@
 //   tween::Move(icon, target, 1).SetEase(Ease::InOutCirc).SetUpdate(TweenUpdate::Physics);
 //
 // A tween reads its start value when it starts (after its delay) and stops quietly when its
-// target object is removed. Durations are seconds, angles degrees. Position, rotation and
-// scale tweens on the "Local" side (and every punch and shake) work in the parent's space.
+// target object is removed. Durations are seconds, angles degrees. Move, Jump and Rotate
+// work in world space; their Local forms, Scale, and every punch and shake change the
+// object's local values.
 #pragma once
 
 #include <functional>

@@ -10,9 +10,24 @@ void OreGroupController::Reflect(TypeBuilder<OreGroupController>& t) {
 }
 TW_REGISTER_COMPONENT(OreGroupController)
 
+namespace {
+// Nodes on `obj` and its active descendants. Walks by each object's own flag: while a scene
+// is being activated, Awake of a parent runs before its children are marked active.
+void CollectNodes(GameObject& obj, std::vector<OreController*>& out) {
+    for (const auto& c : obj.components())
+        if (auto* ore = dynamic_cast<OreController*>(c.get()))
+            out.push_back(ore);
+    for (const auto& child : obj.children())
+        if (child->activeSelf())
+            CollectNodes(*child, out);
+}
+}  // namespace
+
 void OreGroupController::Awake() {
     Ref<OreGroupController> self(this);
-    for (OreController* ore : gameObject().GetComponentsInChildren<OreController>()) {
+    std::vector<OreController*> nodes;
+    CollectNodes(gameObject(), nodes);
+    for (OreController* ore : nodes) {
         allOreCount += 1;
         const Event::Handle h = ore->OnOutOfMaterial.AddListener([self] {
             if (OreGroupController* group = self.get())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/physics/PhysicsInternal.h"
 
@@ -513,10 +514,28 @@ void Physics::Impl::Teardown(ColliderProxy& p) {
     p.chain.clear();
 }
 
+// Values the shapes cannot take are read as the engine reads them (sizes as their absolute
+// values, an unknown capsule axis as y), and named once per build so they get fixed.
+static void ReportOddGeometry(const Collider& c, const ColliderGeometry& g) {
+    const char* odd = nullptr;
+    if (g.kind == ColliderGeometry::Kind::Box && (g.size.x < 0 || g.size.y < 0 || g.size.z < 0))
+        odd = "size has a negative edge; its absolute value is used";
+    else if (g.kind != ColliderGeometry::Kind::Box && g.radius < 0)
+        odd = "radius is negative; its absolute value is used";
+    else if (g.kind == ColliderGeometry::Kind::Capsule && g.height < 0)
+        odd = "height is negative; its absolute value is used";
+    else if (g.kind == ColliderGeometry::Kind::Capsule && (g.direction < 0 || g.direction > 2))
+        odd = "direction must be 0 (x), 1 (y) or 2 (z); y is used";
+    if (odd)
+        std::fprintf(stderr, "%s on '%s': %s\n", std::string(c.TypeName()).c_str(),
+                     c.gameObject().Path().c_str(), odd);
+}
+
 void Physics::Impl::Build(ColliderProxy& p) {
     Collider& c = *p.collider;
     GameObject& o = c.gameObject();
     p.geometry = c.geometry();
+    ReportOddGeometry(c, p.geometry);
     p.scale = o.lossyScale();
     p.isTrigger = c.isTrigger;
     p.layer = o.layer;
@@ -590,7 +609,10 @@ void Physics::Impl::RebuildBody(BodyProxy& b) {
         shape = b.compound.get();
     }
 
-    const btScalar mass = b.isKinematic ? 0 : std::max(rb.mass, 1e-7f);
+    if (!b.isKinematic && !(rb.mass > 0))
+        std::fprintf(stderr, "Rigidbody on '%s': mass must be positive (got %g); 1e-7 is used\n",
+                     o.Path().c_str(), double(rb.mass));
+    const btScalar mass = b.isKinematic ? 0 : rb.mass > 1e-7f ? rb.mass : 1e-7f;
     btVector3 inertia(0, 0, 0);
     if (!b.isKinematic) {
         // One child: its exact inertia; several: Bullet's box approximation of the compound.

@@ -114,7 +114,7 @@ Quat Rigidbody::rotation() const {
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
     if (isKinematic)
         return;
-    const float m = std::max(mass, kMinMass);
+    const float m = mass > kMinMass ? mass : kMinMass;
     switch (mode) {
         case ForceMode::Force:
             pendingForce_ += force;

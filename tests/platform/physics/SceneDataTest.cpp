@@ -84,5 +84,26 @@ TEST(PhysicsSceneData, BrokenFieldsAreRejectedWithTheirPlace) {
     }
 }
 
+TEST_F(PhysicsTest, ValuesAShapeCannotTakeAreNamedAndReadAsTheEngineReadsThem) {
+    auto& pill = Object("Pill", {0, 0, 0});
+    auto& capsule = pill.AddComponent<CapsuleCollider>();
+    capsule.direction = 7;
+    capsule.height = 4;
+    auto& crate = Object("Crate", {5, 0, 0});
+    AddBox(crate, {-2, 2, 2});
+    AddBody(crate, false).mass = 0;
+    testing::internal::CaptureStderr();
+    Steps(1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("CapsuleCollider on '/Pill': direction must be 0 (x), 1 (y) or 2 (z)"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("BoxCollider on '/Crate': size has a negative edge"), std::string::npos);
+    EXPECT_NE(err.find("Rigidbody on '/Crate': mass must be positive (got 0)"), std::string::npos);
+    // The capsule stands along y, two units up and down; the box is 2 wide.
+    EXPECT_NEAR(physics.Raycast({0, 10, 0}, {0, -1, 0})->distance, 8, 1e-3);
+    EXPECT_NEAR(physics.Raycast({10, 0, 0}, {-1, 0, 0})->distance, 4, 1e-3);
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -74,8 +74,12 @@ void UIController::SetUI(const RawMaterial* type, bool init) {
         for (UIMaterials& counter : uiMaterials) {
             if (counter.type != type)
                 continue;
-            if (counter.Icon)
+            if (counter.Icon) {
+                // Back to the rest scale, then dropped: a rewound tween stays alive paused,
+                // and one per coin would pile up on an icon that lives all game.
                 tween::RewindAll(*counter.Icon);
+                tween::KillAll(*counter.Icon);
+            }
             if (counter.text)
                 counter.text->text = EditString(CountOf(*type));
             if (counter.Icon)

@@ -380,6 +380,7 @@ void Physics::AddCollider(Collider& c) {
         return;
     auto p = std::make_unique<ColliderProxy>();
     p->collider = &c;
+    p->owner = &c.gameObject();
     p->serial = c.serial();
     p->index = impl_->colliders.size();
     c.proxy_ = p.get();
@@ -686,7 +687,7 @@ void Physics::Impl::Flush() {
 
 void Physics::Impl::SyncStatic(ColliderProxy& p) {
     Collider& c = *p.collider;
-    GameObject& o = c.gameObject();
+    GameObject& o = *p.owner;
     if (o.layer != p.layer || c.isTrigger != p.isTrigger || c.geometry() != p.geometry) {
         Teardown(p);
         MarkPending(p);

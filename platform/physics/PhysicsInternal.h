@@ -49,6 +49,7 @@ struct ChainLink {
 /// The physics side of one collider in the world.
 struct ColliderProxy {
     Collider* collider = nullptr;
+    GameObject* owner = nullptr;  // the collider's object, kept here to save a load per step
     uint64_t serial = 0;
     /// The body it moves with, or null for a static collider.
     BodyProxy* body = nullptr;
@@ -68,7 +69,7 @@ struct ColliderProxy {
     btTransform localToBody = btTransform::getIdentity();  // solid children of a body
     size_t index = 0;                                      // slot in Impl::colliders
 
-    GameObject& gameObject() const { return collider->gameObject(); }
+    GameObject& gameObject() const { return *owner; }
     bool rides() const { return body && object; }
 };
 

@@ -71,21 +71,26 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
     // a second time.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!display && !std::getenv("SDL_VIDEODRIVER")) {
-        if (!o.allowOffscreen)
+    // The driver is chosen here rather than left to SDL, which falls back to drawing
+    // off-screen when the display named cannot be opened.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        if (wayland)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        else if (x11)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        else if (o.allowOffscreen)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        else
             return Error{"no display: set DISPLAY to a running X server (or use xvfb-run)"};
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return Error{"no display: " + OneLine(SDL_GetError())};
+        return Error{"no display: " +
+                     std::string(x11 ? "cannot open DISPLAY=" + std::string(x11) + ": " : "") +
+                     OneLine(SDL_GetError())};
     std::unique_ptr<Window> w(new Window());
-    // Without a display SDL falls back to drawing off-screen; unless asked for by name
-    // (SDL_VIDEODRIVER), that is no window for a player.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((driver == "offscreen" || driver == "dummy") && !o.allowOffscreen &&
-        !std::getenv("SDL_VIDEODRIVER"))
-        return Error{"no display: set DISPLAY to a running X server (or use xvfb-run)"};
+
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -76,7 +76,8 @@ void RenderTest::SetUp() {
     o.hidden = true;
     o.vsync = false;
     auto opened = Window::Open(o);
-    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(opened) << opened.error() << " (DISPLAY="
+                        << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "unset") << ")";
     window = std::move(opened.value());
     WorldSettings settings;
     settings.assetRoot = TestAssetRoot();

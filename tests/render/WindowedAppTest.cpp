@@ -1,0 +1,87 @@
+// The game executable's windowed side: the screenshot run, and the one-line refusals when
+// there is no display or no suitable OpenGL.
+#include <stb/stb_image.h>
+
+#include <filesystem>
+
+#include "RenderTest.h"
+
+namespace tw::test {
+namespace {
+
+std::string Game() {
+    return TW_GAME_EXE;
+}
+
+class WindowedAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(Game())) << "build the tombwright target first";
+        dir = std::filesystem::temp_directory_path() /
+              ("tw_windowed_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Args() const {
+        return " --assets " + TestAssetRoot().string() + " --scene RenderFixture --data-dir " +
+               (dir / "data").string();
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(WindowedAppTest, ScreenshotRunWritesTheChosenFrameAsAPng) {
+    const auto png = dir / "shot.png";
+    std::string out, err;
+    const int rc = RunCommand(
+        Game() + Args() + " --screen 360x640 --frames 3 --screenshot " + png.string(), &out, &err);
+    ASSERT_EQ(rc, 0) << err;
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, 360);
+    EXPECT_EQ(h, 640);
+    // The crate the camera looks at fills the middle of the picture.
+    const unsigned char* mid = data + (static_cast<size_t>(h / 2) * w + w / 2) * 3;
+    EXPECT_GT(mid[0], mid[1] + 60);
+    stbi_image_free(data);
+}
+
+TEST_F(WindowedAppTest, WithoutADisplayTheGameSaysSoInOneLineAndExitsTwo) {
+    std::string out, err;
+    const int rc = RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + Game() + Args() + " --frames 5",
+        &out, &err);
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(WindowedAppTest, AnOpenGlOlderThanThreeThreeIsRefusedInOneLine) {
+    // Mesa can be told to offer only OpenGL 3.0, which has no 3.3 core context.
+    std::string out, err;
+    const int rc =
+        RunCommand("MESA_GL_VERSION_OVERRIDE=3.0 " + Game() + Args() + " --frames 5", &out, &err);
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(err.find("OpenGL 3.3"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(WindowedAppTest, ScreenshotsNeedNoDisplay) {
+    // With no X server at all, the screenshot run draws off-screen: the same pixels.
+    const auto png = dir / "offscreen.png";
+    std::string out, err;
+    const int rc = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + Game() + Args() +
+                                  " --screen 180x320 --frames 2 --screenshot " + png.string(),
+                              &out, &err);
+    ASSERT_EQ(rc, 0) << err;
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, 180);
+    stbi_image_free(data);
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -67,7 +67,7 @@ void MeshBuilder::Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 da, Vec3 db, Vec3 dc
 void MeshBuilder::Stack(const std::vector<Level>& levels) {
     assert(levels.size() >= 2 && "a stacked solid needs at least two levels");
     const size_t n = levels[0].outline.size();
-    for (auto& l : levels)
+    for ([[maybe_unused]] auto& l : levels)
         assert(l.outline.size() == n && "every level of a stack needs the same corner count");
     // Bottom cap faces -y: counter-clockwise from above is clockwise from below.
     const auto& first = levels.front();

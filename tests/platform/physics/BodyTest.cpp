@@ -28,6 +28,22 @@ TEST_F(PhysicsTest, ABoxDroppedOnTheFloorComesToRestOnIt) {
     EXPECT_LT(Angle(crate.rotation(), Euler(0, 30, 0)), 1.0f);
 }
 
+TEST_F(PhysicsTest, ABodyLongAtRestFallsWhenItsFloorIsSwitchedOff) {
+    auto& floor = Object("Floor", {0, -0.5f, 0});
+    auto& ground = AddBox(floor, {10, 1, 10});
+    auto& crate = Object("Crate", {0, 0.5f, 0});
+    AddBox(crate);
+    AddBody(crate);
+    AddLog(crate, "crate");
+    // Three seconds still: long enough for a body to fall asleep, were bodies let to sleep.
+    Steps(150);
+    journal.Clear();
+    ground.SetEnabled(false);
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"crate: CollisionExit Floor @151"}));
+    Steps(10);
+    EXPECT_LT(crate.position().y, 0.3f);
+}
+
 TEST_F(PhysicsTest, ForceModesChangeVelocityOnTheNextStep) {
     struct Case {
         ForceMode mode;

@@ -1,6 +1,7 @@
 // Trigger and collision notices: when they are sent, to whom, and when a collider leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "PhysicsTestContext.h"
@@ -193,6 +194,37 @@ TEST_F(PhysicsTest, CollisionEnterAndExitCarryTheOtherSideAndTheImpact) {
     EXPECT_EQ(journal.lines,
               (Lines{"floor: CollisionExit Crate @111", "crate: CollisionExit Floor @111"}));
     EXPECT_TRUE(crateLog.lastExit.contacts.empty());
+}
+
+TEST_F(PhysicsTest, RestingContactsReportOneEnterAndNoFlicker) {
+    // Each shape is dropped on the floor and left lying for three seconds: one enter, never
+    // an exit, although the solver keeps nudging it in and out by fractions of a millimetre.
+    auto& floor = Object("Floor", {0, -0.5f, 0});
+    AddBox(floor, {40, 1, 10});
+    auto& box = Object("Box", {-10, 1, 0});
+    AddBox(box);
+    auto& ball = Object("Ball", {0, 1, 0});
+    AddSphere(ball, 0.25f);
+    auto& pill = Object("Pill", {10, 2, 0});
+    auto& capsule = pill.AddComponent<CapsuleCollider>();
+    capsule.radius = 0.4f;
+    capsule.height = 2;
+    auto& lying = Object("Lying", {15, 1, 0});
+    auto& side = lying.AddComponent<CapsuleCollider>();
+    side.direction = 0;
+    for (GameObject* o : {&box, &ball, &pill, &lying}) {
+        AddBody(*o).constraints = RigidbodyConstraints::FreezeRotation;
+        AddLog(*o, o->name);
+    }
+    Steps(150);
+    std::sort(journal.lines.begin(), journal.lines.end());
+    ASSERT_EQ(journal.lines.size(), 4u);
+    for (const auto& l : journal.lines)
+        EXPECT_NE(l.find("CollisionEnter Floor"), std::string::npos) << l;
+    EXPECT_NEAR(box.position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(ball.position().y, 0.25f, 0.02f);
+    EXPECT_NEAR(pill.position().y, 1, 0.02f);
+    EXPECT_NEAR(lying.position().y, 0.5f, 0.02f);
 }
 
 TEST_F(PhysicsTest, ChildCollidersReportToTheirObjectAndToTheBody) {

@@ -338,16 +338,24 @@ private:
 
     void DrawSlider(const Slider& s, const Canvas* c) {
         const GameObject& o = s.gameObject();
-        std::optional<Mapper> map;
-        if (c && c->screenSpace())
-            map = ScreenMapper(ScreenRect(o, *c, s.size));
-        else
-            map = WorldMapper(WorldPlace(o, c, s.size / 100.0f));
+        const float v = std::clamp(s.normalizedValue(), 0.0f, 1.0f);
+        if (c && c->screenSpace()) {
+            // A bar with round ends, however long.
+            const Rect r = ScreenRect(o, *c, s.size);
+            const ImVec2 lo = FromBottomLeft(Vec2(r.x, r.y + r.height));
+            const ImVec2 hi = FromBottomLeft(Vec2(r.x + r.width, r.y));
+            const float round = r.height * 0.5f;
+            dl_->AddRectFilled(lo, hi, Im(s.backColor), round);
+            if (v > 0)
+                dl_->AddRectFilled(lo, ImVec2(lo.x + (hi.x - lo.x) * v, hi.y), Im(s.fillColor),
+                                   std::min(round, (hi.x - lo.x) * v * 0.5f));
+            return;
+        }
+        auto map = WorldMapper(WorldPlace(o, c, s.size / 100.0f));
         if (!map)
             return;
-        static const Sprite bar{"rounded", Color(1), Color(0, 0, 0, 1), ""};
+        static const Sprite bar{"square", Color(1), Color(0, 0, 0, 1), ""};
         PaintSprite(dl_, font_, &bar, s.backColor, *map, std::nullopt);
-        const float v = std::clamp(s.normalizedValue(), 0.0f, 1.0f);
         if (v > 0)
             PaintSprite(dl_, font_, &bar, s.fillColor, *map,
                         ShapeFill{ShapeFill::Kind::Horizontal, v});

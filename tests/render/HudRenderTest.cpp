@@ -162,6 +162,33 @@ TEST_F(HudRenderTest, WorldLabelsAndSpritesArePlacedFromTheScene) {
     EXPECT_FALSE(IsRed(AtScreen(c + Vec2(40, 0))));
 }
 
+TEST_F(HudRenderTest, WorldCanvasPanelsStandInTheScene) {
+    // A 2 x 1 unit sign ten units ahead; its image covers the left half of the panel.
+    auto& sign = world->CreateObject("Sign");
+    sign.localPosition = Vec3(0, 0, 10);
+    auto& canvas = sign.AddComponent<Canvas>();
+    canvas.renderMode = Canvas::RenderMode::WorldSpace;
+    canvas.referenceResolution = Vec2(200, 100);
+    canvas.worldScale = 0.01f;
+    auto& icon = world->CreateObject("Icon", &sign);
+    auto& rt = icon.AddComponent<RectTransform>();
+    rt.anchor = rt.pivot = Vec2(0);
+    rt.size = Vec2(100, 100);
+    icon.AddComponent<Image>().sprite = &kRed;
+    Frame();
+    const Vec2 size(kWidth, kHeight);
+    auto on = [&](Vec3 p) { return AtScreen(Vec2(WorldToScreenPoint(renderer->view(), size, p))); };
+    EXPECT_TRUE(IsRed(on(Vec3(-0.5f, 0, 10))));
+    EXPECT_TRUE(IsRed(on(Vec3(-0.9f, 0.4f, 10))));
+    EXPECT_FALSE(IsRed(on(Vec3(0.5f, 0, 10))));
+    EXPECT_FALSE(IsRed(on(Vec3(-0.5f, 0.7f, 10))));
+    // Turned half round about y, the panel's left half is now on the right of the screen.
+    sign.SetEulerAngles(Vec3(0, 180, 0));
+    Frame();
+    EXPECT_TRUE(IsRed(on(Vec3(0.5f, 0, 10))));
+    EXPECT_FALSE(IsRed(on(Vec3(-0.5f, 0, 10))));
+}
+
 TEST_F(HudRenderTest, DebugPanelIsHiddenUntilShownAndAsksSectionsOnlyThen) {
     auto& panel = *world->FindSystem<DebugPanel>();
     int asked = 0;

@@ -72,6 +72,7 @@ int RunWindowed(const WindowedOptions& w) {
         world.screenWidth = std::max(1, window.drawableWidth());
         world.screenHeight = std::max(1, window.drawableHeight());
         renderer.drawing = screenshot || !window.minimized();
+        renderer.SetPixelScale(window.pixelScale());  // the window may move to another screen
         renderer.SetFrameTime(static_cast<float>(dt));
         world.Frame(screenshot ? 1.0f / 60.0f : static_cast<float>(dt));
         if (!world.sceneLoadError().empty()) {

@@ -158,6 +158,7 @@ struct Renderer::Gpu {
     std::vector<GpuMesh> meshes;  // by MeshLibrary index
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;  // bytes
+    std::vector<size_t> offsets;  // each batch's first instance, bytes into instanceVbo
     GLuint trailVao = 0, trailVbo = 0;
     size_t trailCapacity = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
@@ -351,17 +352,13 @@ void Renderer::Draw() {
     size_t bytes = 0;
     for (const DrawBatch& b : batches)
         bytes += b.instances.size() * sizeof(DrawInstance);
+    // A fresh store each frame (orphaning), so the driver never waits on last frame's draws.
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-    if (bytes > g.instanceCapacity) {
-        g.instanceCapacity = std::max(bytes, g.instanceCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity), nullptr,
-                     GL_STREAM_DRAW);
-    } else {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity), nullptr,
-                     GL_STREAM_DRAW);
-    }
-    std::vector<size_t> offsets;
-    offsets.reserve(batches.size());
+    g.instanceCapacity = std::max(bytes, g.instanceCapacity);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceCapacity), nullptr,
+                 GL_STREAM_DRAW);
+    std::vector<size_t>& offsets = g.offsets;
+    offsets.clear();
     size_t at = 0;
     for (const DrawBatch& b : batches) {
         offsets.push_back(at);

@@ -55,7 +55,7 @@ void Ring(std::vector<ShapePolygon>& out, Vec2 c, float r0, float r1, Paint pain
         const float a0 = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
         const float a1 = 2 * kPi * static_cast<float>(i + 1) / static_cast<float>(n);
         const Vec2 d0(std::cos(a0), std::sin(a0)), d1(std::cos(a1), std::sin(a1));
-        Add(out, {c + d0 * r0, c + d0 * r1, c + d1 * r1, c + d1 * r0}, paint);
+        out.push_back({{c + d0 * r0, c + d0 * r1, c + d1 * r1, c + d1 * r0}, paint, true});
     }
 }
 
@@ -237,11 +237,11 @@ void ClipToFill(std::vector<ShapePolygon>& polygons, ShapeFill fill) {
         if (fill.kind == ShapeFill::Kind::Horizontal) {
             auto c = ClipHalfPlane(p.points, Vec2(amount, 0), Vec2(-1, 0));
             if (!c.empty())
-                out.push_back({std::move(c), p.paint});
+                out.push_back({std::move(c), p.paint, p.piece});
         } else if (fill.kind == ShapeFill::Kind::Vertical) {
             auto c = ClipHalfPlane(p.points, Vec2(0, amount), Vec2(0, -1));
             if (!c.empty())
-                out.push_back({std::move(c), p.paint});
+                out.push_back({std::move(c), p.paint, p.piece});
         } else {
             // Clockwise from the top in wedges of at most a quarter turn, each convex.
             const Vec2 centre(0.5f, 0.5f);
@@ -254,7 +254,7 @@ void ClipToFill(std::vector<ShapePolygon>& polygons, ShapeFill fill) {
                 if (!c.empty())
                     c = ClipHalfPlane(c, centre, Vec2(-d1.y, d1.x));
                 if (!c.empty())
-                    out.push_back({std::move(c), p.paint});
+                    out.push_back({std::move(c), p.paint, p.piece});
             }
         }
     }

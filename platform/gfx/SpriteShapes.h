@@ -18,6 +18,9 @@ struct ShapePolygon {
     std::vector<Vec2> points;
     /// Main: the sprite's colour; Shade: that colour darkened; Detail: its detail colour.
     Paint paint = Paint::Main;
+    /// One piece of a band cut into many (a ring): drawn without edge smoothing, which would
+    /// show the cuts as seams.
+    bool piece = false;
 };
 
 /// Appends the polygons of `shape` to `out`. An unknown name draws a rounded square and

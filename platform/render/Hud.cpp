@@ -77,7 +77,11 @@ void PaintSprite(ImDrawList* dl, ImFont* font, const Sprite* sprite, Color tint,
         pts.clear();
         for (Vec2 q : p.points)
             pts.push_back(map(q));
+        const ImDrawListFlags before = dl->Flags;
+        if (p.piece)
+            dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
         dl->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), Im(c));
+        dl->Flags = before;
     }
     dl->Flags = flags;
     if (sprite && !sprite->label.empty()) {

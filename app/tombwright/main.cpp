@@ -6,6 +6,7 @@
 
 #include "app/tombwright/Options.h"
 #include "platform/core/World.h"
+#include "platform/input/InputScriptPlayer.h"
 #include "platform/storage/DataFolder.h"
 
 #ifdef TW_HAS_WINDOW
@@ -34,6 +35,14 @@ int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
     tw::World world(std::move(settings));
     world.screenWidth = o.screenWidth;
     world.screenHeight = o.screenHeight;
+    if (!o.inputScript.empty()) {
+        auto script = tw::InputScript::Load(o.inputScript);
+        if (!script) {
+            std::fprintf(stderr, "tombwright: %s\n", script.error().c_str());
+            return 1;
+        }
+        world.System<tw::InputScriptPlayer>().SetScript(std::move(script).value());
+    }
     if (tw::Status s = Boot(world, o); !s) {
         std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
         return 1;

@@ -1,0 +1,92 @@
+// The WorkerYard autoplay as a person starts it from the source tree: the headless game with
+// the yard's pointer script, and the save file it leaves behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game/state/SaveFormat.h"
+#include "support/SceneFixture.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandRun {
+    int status = -1;
+    std::string out;  // stdout and stderr together
+};
+
+/// Runs `command` in the source tree, where the yard's script path is relative to.
+CommandRun InSourceTree(const std::string& command) {
+    const fs::path root = GameAssetRoot().parent_path();
+    const std::string cmd = "cd '" + root.string() + "' && " + command + " 2>&1";
+    CommandRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), p))
+        r.out.append(buf.data(), n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(WorkerYardRunTest, AutoplayFellsTheWoodAndBreaksTheStone) {
+    TempFolder data;
+    const CommandRun r = InSourceTree(std::string("'") + TW_GAME_EXE +
+                                      "' --headless --scene WorkerYard --input "
+                                      "assets/input/worker-yard.txt --frames 3600 --data-dir '" +
+                                      data.path().string() + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Object Picked"), std::string::npos) << "the tap on the board pile";
+    EXPECT_NE(r.out.find("ending in scene \"WorkerYard\""), std::string::npos) << r.out;
+
+    const fs::path save = data.path() / "GameData.save";
+    auto record = DecodeGameData(ReadBytes(save));
+    ASSERT_TRUE(record.ok()) << record.error();
+    // Three trees felled down to their last unit (7 of 8 each), and the stone likewise.
+    EXPECT_EQ(record.value().GetMaterialCount(MaterialType::Wood), 21);
+    EXPECT_EQ(record.value().GetMaterialCount(MaterialType::Stone), 7);
+    EXPECT_TRUE(record.value().AxeUnlocked);
+    EXPECT_TRUE(record.value().PickaxeUnlocked);
+
+    const CommandRun shown =
+        InSourceTree(std::string("'") + TW_SAVE_EXE + "' show '" + save.string() + "'");
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("\"kind\": \"Wood\",\n        \"count\": 21"), std::string::npos)
+        << shown.out;
+}
+
+TEST(WorkerYardRunTest, BrokenInputScriptIsNamedAndNothingRuns) {
+    TempFolder data;
+    const fs::path script = data.path() / "bad.txt";
+    std::ofstream(script) << "10 down 5 5\n12 wiggle 3 4\n";
+    const CommandRun r = InSourceTree(
+        std::string("'") + TW_GAME_EXE + "' --headless --scene WorkerYard --frames 10 --input '" +
+        script.string() + "' --data-dir '" + data.path().string() + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("bad.txt:2:"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(data.path() / "GameData.save"));
+
+    const CommandRun missing = InSourceTree(std::string("'") + TW_GAME_EXE +
+                                            "' --headless --scene WorkerYard --frames 10 --input "
+                                            "no/such/script.txt --data-dir '" +
+                                            data.path().string() + "'");
+    EXPECT_EQ(missing.status, 1) << missing.out;
+    EXPECT_NE(missing.out.find("no/such/script.txt"), std::string::npos) << missing.out;
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -1,0 +1,93 @@
+// The playable yard driven by its autoplay script, as the headless runner drives it: walking
+// into the trees mines them, markers credit the wood, the HUD counts it, the wood's group
+// fires once all three trees are down; then the stone, and the climb over the low wall. Also
+// the level data the worker rejects.
+#include <gtest/gtest.h>
+
+#include "game/resources/ObjectController.h"
+#include "game/resources/OreGroupController.h"
+#include "platform/input/InputScriptPlayer.h"
+#include "platform/ui/Text.h"
+#include "tests/game/player/WorkerFixture.h"
+
+namespace tw::test {
+namespace {
+
+class WorkerYardTest : public SceneFixture {
+protected:
+    WorkerYardTest() : SceneFixture(GameAssetRoot()) {}
+    void SetUp() override {
+        Status s = world.LoadSceneNow("WorkerYard");
+        ASSERT_TRUE(s.ok()) << s.error();
+        auto script = InputScript::Load(GameAssetRoot() / "input/worker-yard.txt");
+        ASSERT_TRUE(script.ok()) << script.error();
+        world.System<InputScriptPlayer>().SetScript(std::move(script).value());
+        worker = PlayerController::instance.get();
+        ASSERT_NE(worker, nullptr);
+    }
+    int32_t Count(MaterialType t) {
+        return GameDataController::Instance->GameData.GetMaterialCount(t);
+    }
+    const std::string& Hud(const char* counter) {
+        return world.Find("/Hud/Counters")->Find(counter)->GetComponent<Text>()->text;
+    }
+    PlayerController* worker = nullptr;
+};
+
+TEST_F(WorkerYardTest, AutoplayFellsTheWoodBreaksTheStoneAndClimbsTheWall) {
+    GameObject& woods = *world.Find("/Woods");
+    auto* group = woods.GetComponent<OreGroupController>();
+    auto* allDown = woods.Find("AllDown")->GetComponent<ObjectController>();
+    GameObject& hint = *woods.Find("Marker");
+    ASSERT_EQ(group->allOreCount, 3);
+
+    // The first tree is reached within two seconds; the axe comes out and the hint hides.
+    Step(2.0);
+    EXPECT_TRUE(worker->mining);
+    EXPECT_TRUE(worker->axeTool->activeSelf());
+    EXPECT_FALSE(hint.activeSelf());
+    EXPECT_TRUE(world.Find("/BoardPile")->GetComponent<ObjectController>()->picked)
+        << "the opening tap picked the board pile";
+
+    // Each accepted hit's marker credits one wood and the HUD shows the count.
+    Step(4.0);
+    EXPECT_GT(Count(MaterialType::Wood), 2);
+    EXPECT_EQ(Hud("WoodText"), std::to_string(Count(MaterialType::Wood)));
+    EXPECT_FALSE(allDown->picked);
+
+    // All three trees down: the group's event has fired, and only then.
+    bool climbed = false;
+    for (int f = 0; f < 12 * 60 && !group->completed(); ++f)
+        Frames(1);
+    ASSERT_TRUE(group->completed());
+    EXPECT_TRUE(allDown->picked);
+    Step(1.0);  // the last markers rise, then credit
+    EXPECT_EQ(Count(MaterialType::Wood), 21);
+
+    while (world.frameCount() < 3600) {
+        Frames(1);
+        climbed |= worker->climbing && worker->transform().position().y > 2;
+    }
+    EXPECT_EQ(Count(MaterialType::Stone), 7);
+    EXPECT_EQ(Hud("StoneText"), "7");
+    EXPECT_EQ(Hud("WoodText"), "21");
+    EXPECT_TRUE(climbed) << "over the low wall";
+    EXPECT_FALSE(worker->pressed);
+}
+
+TEST(WorkerLevelDataTest, UnknownClimbLayerIsNamed) {
+    TempFolder data;
+    WorldSettings settings;
+    settings.assetRoot = TestAssetRoot();
+    settings.dataRoot = data.path();
+    World world(settings);
+    Status s = world.LoadSceneNow("WorkerBadLayer");
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.error().find("WorkerBadLayer.json: /Worker: PlayerController.climbLayer"),
+              std::string::npos)
+        << s.error();
+    EXPECT_NE(s.error().find("unknown layer \"Lava\""), std::string::npos) << s.error();
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -201,6 +201,14 @@ void OreController::SetModelAndCapacity(bool growUp) {
     shakeRotation_ = tween::ShakeRotation(*shown, 0.3f, Vec3(10, 0, 10), 10, 90, true);
 }
 
+void OreController::OnDisable() {
+    if (!enabled())
+        return;  // only the component was disabled: its sequences run on
+    for (const auto& child : gameObject().children())
+        if (auto* marker = child->GetComponent<OnePointController>(); marker && !marker->credited())
+            world().Destroy(child.get());
+}
+
 void OreController::Update() {
     if (currentCapacity >= capacity)
         return;

@@ -78,6 +78,9 @@ protected:
     void Awake() override;
     /// Regrowth, every frame whether or not the level is playing.
     void Update() override;
+    /// Markers whose sequence dies with the node's deactivation never credit; they are
+    /// removed rather than left frozen under the node.
+    void OnDisable() override;
 
 private:
     /// Shows the model for the current count and shakes it; with `growUp` a model switch

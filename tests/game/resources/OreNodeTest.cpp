@@ -294,6 +294,13 @@ TEST_F(OreNodeTest, MarkerCreditIsLostIfTheNodeIsDeactivatedBeforeItEnds) {
     Step(1.0);
     EXPECT_EQ(Ledger(MaterialType::Wood), 0);
     EXPECT_EQ(tree->currentCapacity, 7);
+    EXPECT_TRUE(Markers(*tree).empty()) << "no frozen marker left under the node";
+
+    // Disabling only the component stops nothing.
+    tree->MineOneMaterial();
+    tree->SetEnabled(false);
+    Step(1.0);
+    EXPECT_EQ(Ledger(MaterialType::Wood), 1);
 }
 
 TEST_F(OreNodeTest, EffectsAndMarkersArePlacedByTheModelShownBeforeTheHit) {

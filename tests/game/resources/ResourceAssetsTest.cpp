@@ -102,7 +102,7 @@ TEST_F(ResourceAssetsTest, MiningEachNodeTemplateEmptyCreditsItsMaterial) {
         x += 5;
         auto& ore = *node.GetComponent<OreController>();
         int hits = 0;
-        while (ore._canMine() || hits == 0) {
+        while ((ore._canMine() || hits == 0) && hits < 20) {
             ore.MineOneMaterial();
             ++hits;
             Step(0.6);

@@ -85,7 +85,12 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
         else
             return Error{"no display: set DISPLAY to a running X server (or use xvfb-run)"};
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    // SDL 2.26 starting video again in the same process now and then finds "x11 not
+    // available" on a display that is there (about 1 in 15 restarts); a second try opens it.
+    int tries = 0;
+    while (SDL_Init(SDL_INIT_VIDEO) != 0 && ++tries < 3)
+        SDL_Delay(20);
+    if (tries == 3)
         return Error{"no display: " +
                      std::string(x11 ? "cannot open DISPLAY=" + std::string(x11) + ": " : "") +
                      OneLine(SDL_GetError())};

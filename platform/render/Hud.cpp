@@ -196,8 +196,11 @@ private:
     void Walk(GameObject& obj, Canvas* canvas, int depth) {
         if (!obj.activeInHierarchy())
             return;
-        if (auto* c = obj.GetComponent<Canvas>(); c && c->enabled())
+        if (auto* c = obj.GetComponent<Canvas>()) {
+            if (!c->enabled())
+                return;  // a switched-off canvas hides everything on it
             canvas = c;
+        }
         for (auto& comp : obj.components()) {
             if (!comp->enabled())
                 continue;

@@ -35,6 +35,16 @@ TEST_F(WorkerMotionTest, CreationSizesTheJoystickFromTheScreenAndFindsItsParts) 
     EXPECT_EQ(level->playerController.get(), worker);
 }
 
+TEST_F(WorkerMotionTest, WorkerSurvivesASceneChangeAndALaterDuplicateRemovesItself) {
+    Ref<PlayerController> first(worker);
+    Status s = world.LoadSceneNow("WorkerFixture");
+    ASSERT_TRUE(s.ok()) << s.error();
+    Frames(1);
+    EXPECT_TRUE(first);
+    EXPECT_EQ(PlayerController::instance.get(), first.get());
+    EXPECT_EQ(world.FindObjectsOfType<PlayerController>(true).size(), 1u);
+}
+
 TEST_F(WorkerMotionTest, FingerFivePixelsFromTheOriginTurnsAndPushesNothing) {
     const Quat facing = worker->transform().rotation();
     finger.Down(540, 600);

@@ -250,6 +250,9 @@ struct ClimbCase {
     const char* layer;
     bool climbs;
 };
+void PrintTo(const ClimbCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ClimbLimitTest : public WorkerFixture, public testing::WithParamInterface<ClimbCase> {};
 

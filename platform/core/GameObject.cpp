@@ -34,16 +34,15 @@ void GameObject::SetActive(bool value) {
 
 void GameObject::SetHierarchyActive(bool active, bool callHooks) {
     if (active) {
-        activeInHierarchy_ = true;
-        if (callHooks)
-            world_->HierarchyActivated(*this);
-        for (size_t i = 0; i < children_.size(); ++i) {
-            GameObject& ch = *children_[i];
-            if (!activeInHierarchy_)
-                break;  // a hook switched us off again
-            if (ch.activeSelf_ && !ch.activeInHierarchy_)
-                ch.SetHierarchyActive(true, callHooks);
-        }
+        // The whole subtree is active before the first Awake runs, so a parent's Awake
+        // already finds its children's components; the hooks then run parent first.
+        std::vector<GameObject*> order;
+        MarkActiveSubtree(order);
+        if (!callHooks)
+            return;
+        for (GameObject* o : order)
+            if (o->activeInHierarchy_)
+                world_->HierarchyActivated(*o);
     } else {
         if (callHooks)
             world_->HierarchyDeactivated(*this);
@@ -54,6 +53,14 @@ void GameObject::SetHierarchyActive(bool active, bool callHooks) {
                 ch.SetHierarchyActive(false, callHooks);
         }
     }
+}
+
+void GameObject::MarkActiveSubtree(std::vector<GameObject*>& order) {
+    activeInHierarchy_ = true;
+    order.push_back(this);
+    for (auto& ch : children_)
+        if (ch->activeSelf_ && !ch->activeInHierarchy_)
+            ch->MarkActiveSubtree(order);
 }
 
 void GameObject::RemoveChild(GameObject* child, std::unique_ptr<GameObject>& out) {

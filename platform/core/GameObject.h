@@ -141,6 +141,7 @@ private:
     friend class SceneBuilder;
 
     void SetHierarchyActive(bool active, bool callHooks);
+    void MarkActiveSubtree(std::vector<GameObject*>& order);
     void RemoveChild(GameObject* child, std::unique_ptr<GameObject>& out);
 
     World* world_;

@@ -171,3 +171,30 @@ TEST(EulerTest, AnglesRoundTripInZXYOrder) {
 
 }  // namespace
 }  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+class ChildCounter : public Component {
+public:
+    size_t seenInAwake = 0;
+    void Awake() override {
+        seenInAwake = gameObject().GetComponentsInChildren<ChildCounter>().size();
+    }
+};
+
+TEST(ActivationTest, ParentAwakeSeesTheWholeActiveSubtree) {
+    World world;
+    auto& parent = world.CreateObject("P");
+    parent.SetActive(false);
+    auto& child = world.CreateObject("C", &parent);
+    auto& grandchild = world.CreateObject("G", &child);
+    auto& p = parent.AddComponent<ChildCounter>();
+    child.AddComponent<ChildCounter>();
+    grandchild.AddComponent<ChildCounter>();
+    parent.SetActive(true);
+    EXPECT_EQ(p.seenInAwake, 3u) << "children are active when the parent's Awake runs";
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -48,9 +48,15 @@ struct Island {
                                              {"brick", tw::palette::kStone},
                                              {"grave", tw::palette::kSoil}}};
         auto& props = world.CreateObject("Props");
+        uint32_t seed = 12345;
         for (int i = 0; i < 2000; ++i) {
             auto& p = world.CreateObject("Prop", &props);
-            p.localPosition = tw::Vec3((i * 37) % 200 - 100, 0, (i * 53) % 200 - 100);
+            // Spread over the island by a small linear congruential sequence.
+            seed = seed * 1664525u + 1013904223u;
+            const float x = static_cast<float>(seed >> 8 & 0xffff) / 65535.0f * 196 - 98;
+            seed = seed * 1664525u + 1013904223u;
+            const float z = static_cast<float>(seed >> 8 & 0xffff) / 65535.0f * 196 - 98;
+            p.localPosition = tw::Vec3(x, 0, z);
             p.SetEulerAngles(tw::Vec3(0, (i * 29) % 360, 0));
             const Kind& k = kinds[static_cast<size_t>(i) % kinds.size()];
             if (std::string_view(k.model) == "grave") {

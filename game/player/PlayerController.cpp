@@ -111,7 +111,10 @@ void PlayerController::Start() {
 }
 
 void PlayerController::OnDisable() {
-    // Deactivation ends every routine of this component, the pending release included.
+    // Deactivation ends the pending release with every other routine; disabling only this
+    // component would not, and a release nobody can cancel could hide a tool taken later.
+    if (releaseCoroutine)
+        StopCoroutine(releaseCoroutine);
     releaseCoroutine = {};
 }
 

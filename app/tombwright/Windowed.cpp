@@ -50,7 +50,7 @@ int RunWindowed(const WindowedOptions& w) {
         visible ? panel.Show() : panel.Hide();
     };
     Renderer& renderer = world.System<Renderer>();
-    renderer.SetPixelScale(window.pixelScale());
+    renderer.SetTextScale(window.textScale());
     if (!o.inputScript.empty()) {
         auto script = InputScript::Load(o.inputScript);
         if (!script) {
@@ -72,7 +72,7 @@ int RunWindowed(const WindowedOptions& w) {
         world.screenWidth = std::max(1, window.drawableWidth());
         world.screenHeight = std::max(1, window.drawableHeight());
         renderer.drawing = screenshot || !window.minimized();
-        renderer.SetPixelScale(window.pixelScale());  // the window may move to another screen
+        renderer.SetTextScale(window.textScale());  // the window may move to another screen
         renderer.SetFrameTime(static_cast<float>(dt));
         world.Frame(screenshot ? 1.0f / 60.0f : static_cast<float>(dt));
         if (!world.sceneLoadError().empty()) {

@@ -424,7 +424,7 @@ Hud::~Hud() {
     ImGui::DestroyContext(context_);
 }
 
-void Hud::Draw(const ViewPose& view, const FrameStats& stats, float pixelScale) {
+void Hud::Draw(const ViewPose& view, const FrameStats& stats, float textScale) {
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     const float w = static_cast<float>(std::max(1, world_.screenWidth));
@@ -432,7 +432,7 @@ void Hud::Draw(const ViewPose& view, const FrameStats& stats, float pixelScale) 
     io.DisplaySize = ImVec2(w, h);
     io.DisplayFramebufferScale = ImVec2(1, 1);
     io.DeltaTime = stats.frameTime > 0 ? stats.frameTime : 1.0f / 60.0f;
-    const float minText = kMinTextPixels * std::max(1.0f, pixelScale);
+    const float minText = kMinTextPixels * std::max(1.0f, textScale);
     io.FontGlobalScale = minText / kFontPixels;
     if (const Input* in = world_.FindSystem<Input>()) {
         const Vec3 p = in->mousePosition();

@@ -23,7 +23,8 @@ public:
     Hud& operator=(const Hud&) = delete;
 
     /// Draws over the bound framebuffer of the world's screen size.
-    void Draw(const ViewPose& view, const FrameStats& stats, float pixelScale);
+    /// `textScale`: screen pixels per pixel of a 100-dpi screen (see Window::textScale).
+    void Draw(const ViewPose& view, const FrameStats& stats, float textScale);
     /// The debug panel was under the pointer in the last frame.
     bool wantsPointer() const { return wantsPointer_; }
 

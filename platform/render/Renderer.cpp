@@ -462,7 +462,7 @@ void Renderer::Overlay() {
         return;
     glBindFramebuffer(GL_FRAMEBUFFER, gpu_->targetFbo);
     glViewport(0, 0, targetWidth_, targetHeight_);
-    hud_->Draw(view_, stats_, pixelScale_);
+    hud_->Draw(view_, stats_, textScale_);
 }
 
 bool Renderer::overlayWantsPointer() const {

@@ -61,9 +61,10 @@ public:
     /// The debug panel's window is under the pointer (a press there is not for the game).
     bool overlayWantsPointer() const;
 
-    /// Set by the window: the measured frame time and pixels per point (text scale).
+    /// Set by the window: the measured frame time, and screen pixels per pixel of a 100-dpi
+    /// screen (Window::textScale), which sizes the smallest text.
     void SetFrameTime(float seconds) { stats_.frameTime = seconds; }
-    void SetPixelScale(float s) { pixelScale_ = s; }
+    void SetTextScale(float s) { textScale_ = s; }
     /// False skips drawing (a minimised window); the world's frames still run.
     bool drawing = true;
 
@@ -79,7 +80,7 @@ private:
     DrawList list_;
     FrameStats stats_;
     ViewPose view_;
-    float pixelScale_ = 1;
+    float textScale_ = 1;
     int targetWidth_ = 0, targetHeight_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -146,6 +147,16 @@ float Window::pixelScale() const {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     return ww > 0 ? static_cast<float>(drawableWidth()) / static_cast<float>(ww) : 1;
+}
+
+float Window::textScale() const {
+    float ddpi = 0;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    const bool known =
+        display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0;
+    // Either figure may be the larger: a dense screen without scaling, or a scaled one whose
+    // density SDL does not know.
+    return std::max(pixelScale(), known ? ddpi / 100 : 0.0f);
 }
 
 void Window::PollEvents(Input* input, DebugPanel* panel, bool blockPointerDown) {

@@ -44,6 +44,9 @@ public:
     int drawableHeight() const;
     /// Pixels per point (2 on a typical high-DPI screen).
     float pixelScale() const;
+    /// Drawable pixels per pixel of a 100-dpi screen: the display's density where SDL knows
+    /// it, else the pixel scale. Text is never drawn smaller than 18 of these.
+    float textScale() const;
     bool minimized() const { return minimized_; }
     bool vsync() const { return vsync_; }
     /// A quit was asked for (window closed, Escape pressed).

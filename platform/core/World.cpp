@@ -665,8 +665,19 @@ Status World::ReplaceScene(std::string_view name) {
     while (!sceneRoots_.empty())
         RemoveObjectNow(*sceneRoots_.back());
     sceneName_ = std::string(name);
-    for (auto& root : loaded.value())
-        AdoptRoot(std::move(root));
+    // Every object of the new scene exists and is active before the first Awake, so an
+    // Awake can find any object of its scene, whichever comes first in the file.
+    std::vector<GameObject*> order;
+    for (auto& root : loaded.value()) {
+        GameObject& ref = *root;
+        sceneRoots_.push_back(std::move(root));
+        RegisterSubtree(ref);
+        if (ref.activeSelf_)
+            ref.MarkActiveSubtree(order);
+    }
+    for (GameObject* o : order)
+        if (o->activeInHierarchy_)
+            HierarchyActivated(*o);
     return {};
 }
 

@@ -32,7 +32,7 @@ GameRun RunGame(const std::string& args) {
     return r;
 }
 
-TEST(GameExecutableTest, HeadlessBootEndsInTheGameSceneWithoutWritingASave) {
+TEST(GameExecutableTest, HeadlessBootEndsInTheGameScene) {
     TempFolder data;
     const GameRun r = RunGame("--headless --frames 200 --data-dir " + data.path().string());
     EXPECT_EQ(r.status, 0) << r.out;

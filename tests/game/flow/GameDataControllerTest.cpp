@@ -94,8 +94,15 @@ TEST_F(GameDataControllerTest, GuidanceIdsAreRecordedOnceAndSavedOnce) {
     EXPECT_TRUE(onDisk->completedGuidances->Contains("Intro"));
 }
 
-TEST_F(GameDataControllerTest, LoadingBarFillsToTwoThenStays) {
-    GameDataController& gdc = Boot();
+TEST(LoadingBarTest, FillsToTwoAfterSixtyFramesAtThirtyFpsThenStays) {
+    // A scene other than the boot scene, so the bar outlives the two seconds.
+    TempFolder data;
+    WorldSettings settings;
+    settings.assetRoot = TestAssetRoot();
+    settings.dataRoot = data.path();
+    World world(settings);
+    ASSERT_TRUE(world.LoadSceneNow("LoadingBar").ok()) << world.sceneLoadError();
+    GameDataController& gdc = *GameDataController::Instance;
     Slider& bar = *gdc.LoadingProgress;
     for (int i = 0; i < 59; ++i)
         world.Frame(1.0f / 30.0f);
@@ -104,6 +111,9 @@ TEST_F(GameDataControllerTest, LoadingBarFillsToTwoThenStays) {
     world.Frame(1.0f / 30.0f);
     EXPECT_FLOAT_EQ(bar.value(), 2.0f);
     EXPECT_FALSE(gdc.Progress);
+    for (int i = 0; i < 10; ++i)
+        world.Frame(1.0f / 30.0f);
+    EXPECT_EQ(bar.value(), 2.0f) << "exactly 2, and no further";
 }
 
 TEST_F(GameDataControllerTest, BootSwitchesToTheGameSceneAfterTwoSecondsAndSurvives) {

@@ -1,7 +1,10 @@
 // The order of lifecycle callbacks, activation, removal and checked references.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/core/World.h"
+#include "platform/scene/Reflect.h"
 #include "support/SceneFixture.h"
 
 namespace tw::test {
@@ -194,6 +197,34 @@ TEST(ActivationTest, ParentAwakeSeesTheWholeActiveSubtree) {
     grandchild.AddComponent<ChildCounter>();
     parent.SetActive(true);
     EXPECT_EQ(p.seenInAwake, 3u) << "children are active when the parent's Awake runs";
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+class TagSeeker : public Component {
+public:
+    bool foundInAwake = false;
+    void Awake() override { foundInAwake = world().FindWithTag("Player") != nullptr; }
+    static void Reflect(TypeBuilder<TagSeeker>&) {}
+};
+TW_REGISTER_COMPONENT(TagSeeker)
+
+TEST(SceneLoadTest, AwakeFindsObjectsListedLaterInTheFile) {
+    TempFolder data;
+    std::filesystem::create_directories(data.path() / "scenes");
+    std::ofstream(data.path() / "scenes" / "Order.json")
+        << R"({"objects": [{"name": "Seeker", "components": [{"type": "TagSeeker"}]},
+                           {"name": "Worker", "tag": "Player"}]})";
+    WorldSettings settings;
+    settings.assetRoot = data.path();
+    settings.dataRoot = data.path() / "data";
+    World world(settings);
+    ASSERT_TRUE(world.LoadSceneNow("Order").ok());
+    EXPECT_TRUE(world.Find("/Seeker")->GetComponent<TagSeeker>()->foundInAwake);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ int RunWindowed(const WindowedOptions& w) {
     wo.hidden = screenshot;
     wo.vsync = !screenshot;
     wo.allowOffscreen = screenshot;
+    wo.highDpi = !screenshot;  // a screenshot is exactly --screen pixels
     auto opened = Window::Open(wo);
     if (!opened) {
         std::fprintf(stderr, "tombwright: %s\n", opened.error().c_str());

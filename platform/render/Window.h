@@ -23,6 +23,9 @@ struct WindowOptions {
     int height = 960;
     /// Hidden windows still draw: screenshot runs use one.
     bool hidden = false;
+    /// Draw at the screen's full density (a drawable larger than the window on high-DPI
+    /// screens). Off, the drawable is exactly width x height pixels.
+    bool highDpi = true;
     /// Ask for vsync; ignored where the driver has none.
     bool vsync = true;
     /// Accept SDL's off-screen video driver when there is no display (screenshot runs need

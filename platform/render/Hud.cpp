@@ -159,7 +159,7 @@ public:
 
     void Run() {
         for (GameObject* root : world_.Roots())
-            Walk(*root, nullptr, 1);
+            Walk(*root, nullptr);
         // World items far to near, then screen canvases by their order.
         std::stable_sort(worldItems_.begin(), worldItems_.end(),
                          [](const WorldItem& a, const WorldItem& b) { return a.depth > b.depth; });
@@ -193,7 +193,7 @@ private:
 
     ImVec2 FromBottomLeft(Vec2 p) const { return ImVec2(p.x, size_.y - p.y); }
 
-    void Walk(GameObject& obj, Canvas* canvas, int depth) {
+    void Walk(GameObject& obj, Canvas* canvas) {
         if (!obj.activeInHierarchy())
             return;
         if (auto* c = obj.GetComponent<Canvas>()) {
@@ -215,7 +215,7 @@ private:
                                        [this, r] { DrawSpriteRenderer(*r); }});
         }
         for (auto& ch : obj.children())
-            Walk(*ch, canvas, depth + 1);
+            Walk(*ch, canvas);
     }
 
     void Add(GameObject& obj, Canvas* canvas, std::function<void()> draw) {

@@ -121,7 +121,7 @@ TEST_F(HudRenderTest, WorldLabelsAndSpritesArePlacedFromTheScene) {
     auto& label = world->CreateObject("Label");
     label.localPosition = Vec3(2, 1, 10);
     auto& t = label.AddComponent<Text>();
-    t.text = "#";
+    t.text = std::string(1, '#');
     t.fontSize = 80;
     Frame();
     const Vec2 size(kWidth, kHeight);

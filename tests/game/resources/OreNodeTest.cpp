@@ -401,14 +401,17 @@ TEST_F(OreNodeTest, OverlappingShakesLeaveEveryModelAtRest) {
 class OreModelStepTest : public SceneFixture {
 protected:
     OreController& Build(int32_t capacity, int models) {
-        GameObject& obj =
-            world.CreateObject("Node " + std::to_string(capacity) + "/" + std::to_string(models));
+        GameObject& obj = world.CreateObject(std::string("Node ")
+                                                 .append(std::to_string(capacity))
+                                                 .append("/")
+                                                 .append(std::to_string(models)));
         obj.SetActive(false);  // fields first; Awake runs at activation
         obj.AddComponent<BoxCollider>();
         auto& ore = obj.AddComponent<OreController>();
         ore.capacity = capacity;
         for (int i = 0; i < models; ++i)
-            ore.modelStates.emplace_back(&world.CreateObject("M" + std::to_string(i), &obj));
+            ore.modelStates.emplace_back(
+                &world.CreateObject(std::string("M").append(std::to_string(i)), &obj));
         obj.SetActive(true);
         return ore;
     }

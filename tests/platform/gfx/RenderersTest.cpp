@@ -233,7 +233,9 @@ struct Recorder : DebugWriter {
     std::vector<std::string> folded;
     void Line(std::string_view t) override { lines.emplace_back(t); }
     bool BeginSection(std::string_view name) override {
-        lines.push_back("[" + std::string(name) + "]");
+        std::string line = "[";
+        line.append(name).append("]");
+        lines.push_back(std::move(line));
         return std::find(folded.begin(), folded.end(), name) == folded.end();
     }
 };

@@ -8,33 +8,19 @@
 #include <cstdio>
 #include <string>
 
+#include "support/RunCommand.h"
 #include "support/SceneFixture.h"
 
 namespace tw::test {
 namespace {
 
-struct GameRun {
-    int status = -1;
-    std::string out;  // stdout and stderr together
-};
-
-GameRun RunGame(const std::string& args) {
-    const std::string cmd = std::string(TW_GAME_EXE) + " " + args + " 2>&1";
-    GameRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p))
-        r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+CommandRun RunGame(const std::string& args) {
+    return RunCommand(std::string(TW_GAME_EXE) + " " + args);
 }
 
 TEST(GameExecutableTest, HeadlessBootEndsInTheGameScene) {
     TempFolder data;
-    const GameRun r = RunGame("--headless --frames 200 --data-dir " + data.path().string());
+    const CommandRun r = RunGame("--headless --frames 200 --data-dir " + data.path().string());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ending in scene \"Scenes/Concept/Concept6\""), std::string::npos)
         << r.out;
@@ -42,7 +28,7 @@ TEST(GameExecutableTest, HeadlessBootEndsInTheGameScene) {
 
 TEST(GameExecutableTest, HeadlessStaysInTheBootSceneBeforeTwoSeconds) {
     TempFolder data;
-    const GameRun r = RunGame("--headless --frames 100 --data-dir " + data.path().string());
+    const CommandRun r = RunGame("--headless --frames 100 --data-dir " + data.path().string());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ending in scene \"Start\""), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(data.path() / "GameData.save"));
@@ -65,7 +51,7 @@ TEST(GameExecutableTest, HelpAndWrongArguments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const GameRun r = RunGame(c.args);
+        const CommandRun r = RunGame(c.args);
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
@@ -73,7 +59,7 @@ TEST(GameExecutableTest, HelpAndWrongArguments) {
 
 TEST(GameExecutableTest, MissingSceneIsReportedNotCrashed) {
     TempFolder data;
-    const GameRun r =
+    const CommandRun r =
         RunGame("--headless --frames 1 --scene NoSuchScene --data-dir " + data.path().string());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("NoSuchScene.json: cannot open the file"), std::string::npos) << r.out;

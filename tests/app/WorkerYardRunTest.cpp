@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/state/SaveFormat.h"
+#include "support/RunCommand.h"
 #include "support/SceneFixture.h"
 
 namespace tw::test {
@@ -17,25 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandRun {
-    int status = -1;
-    std::string out;  // stdout and stderr together
-};
-
 /// Runs `command` in the source tree, where the yard's script path is relative to.
 CommandRun InSourceTree(const std::string& command) {
-    const fs::path root = GameAssetRoot().parent_path();
-    const std::string cmd = "cd '" + root.string() + "' && " + command + " 2>&1";
-    CommandRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p))
-        r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return RunCommand(command, GameAssetRoot().parent_path().string());
 }
 
 std::vector<uint8_t> ReadBytes(const fs::path& p) {

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "platform/core/GameObject.h"
+#include "platform/feedback/ParticleBursts.h"
 #include "platform/feedback/Tone.h"
 #include "platform/scene/Reflect.h"
 
@@ -42,29 +43,20 @@ struct ScalePunchEffect {
     }
 };
 
-/// A burst of particles (see ParticleBursts).
-struct ParticleBurstEffect {
+/// A burst of particles (see ParticleBursts): the burst's own settings, and where it appears.
+struct ParticleBurstEffect : BurstSettings {
     /// Where the burst appears; null (or gone): the feedback player's own position.
     Ref<GameObject> at;
-    int count = 12;
-    Color color{1, 1, 1, 1};
-    /// Units per second.
-    float speed = 3;
-    /// Seconds.
-    float lifetime = 0.6f;
-    /// Units.
-    float size = 0.15f;
-    /// Units per second squared, downwards.
-    float gravity = 0;
 
     static void Reflect(RecordBuilder<ParticleBurstEffect>& b) {
-        b.Field("at", &ParticleBurstEffect::at);
-        b.Field("count", &ParticleBurstEffect::count);
-        b.Field("color", &ParticleBurstEffect::color);
-        b.Field("speed", &ParticleBurstEffect::speed);
-        b.Field("lifetime", &ParticleBurstEffect::lifetime);
-        b.Field("size", &ParticleBurstEffect::size);
-        b.Field("gravity", &ParticleBurstEffect::gravity);
+        using E = ParticleBurstEffect;
+        b.Field("at", &E::at);
+        b.Field("count", static_cast<int E::*>(&BurstSettings::count));
+        b.Field("color", static_cast<Color E::*>(&BurstSettings::color));
+        b.Field("speed", static_cast<float E::*>(&BurstSettings::speed));
+        b.Field("lifetime", static_cast<float E::*>(&BurstSettings::lifetime));
+        b.Field("size", static_cast<float E::*>(&BurstSettings::size));
+        b.Field("gravity", static_cast<float E::*>(&BurstSettings::gravity));
     }
 };
 

@@ -25,9 +25,8 @@ void FeedbackPlayer::PlayFeedbacks() {
                     tween::PunchScale(*target, e->punch, e->duration, e->vibrato, e->elasticity));
         } else if (auto* e = std::get_if<ParticleBurstEffect>(&fe.effect)) {
             const GameObject* at = e->at.get();
-            const BurstSettings s{e->count, e->color, e->speed, e->lifetime, e->size, e->gravity};
             bursts_.push_back(
-                w.System<ParticleBursts>().Emit(s, at ? at->position() : gameObject().position()));
+                w.System<ParticleBursts>().Emit(*e, at ? at->position() : gameObject().position()));
         } else if (auto* e = std::get_if<SoundEffect>(&fe.effect)) {
             tones_.push_back(w.System<Audio>().PlayTone(*e));
             busyUntil_ = std::max(busyUntil_, now + e->duration);

@@ -37,10 +37,7 @@ void GameDataController::Awake() {
         world().Destroy(&gameObject());
         return;
     }
-    GameData.AxeUnlocked = startingTools.AxeUnlocked;
-    GameData.HammerUnlocked = startingTools.HammerUnlocked;
-    GameData.PickaxeUnlocked = startingTools.PickaxeUnlocked;
-    GameData.ShovelUnlocked = startingTools.ShovelUnlocked;
+    ApplyStartingTools();
     LoadGame();
     world().DontDestroyOnLoad(gameObject());
     world().targetFrameRate = 60;
@@ -94,6 +91,13 @@ void GameDataController::StartKits() {
     ads.Initialize();
 }
 
+void GameDataController::ApplyStartingTools() {
+    GameData.AxeUnlocked = startingTools.AxeUnlocked;
+    GameData.HammerUnlocked = startingTools.HammerUnlocked;
+    GameData.PickaxeUnlocked = startingTools.PickaxeUnlocked;
+    GameData.ShovelUnlocked = startingTools.ShovelUnlocked;
+}
+
 void GameDataController::FreshRecord() {
     GameData.Materials = MaterialLedger();
     for (const RawMaterial* m : materials)
@@ -128,13 +132,8 @@ Models::GameData& GameDataController::LoadGame() {
         std::fprintf(stderr, "%s; the game will not save over it\n", aside.error().c_str());
         savingBlocked_ = true;
     }
-    const bool axe = GameData.AxeUnlocked, hammer = GameData.HammerUnlocked,
-               pick = GameData.PickaxeUnlocked, shovel = GameData.ShovelUnlocked;
     GameData = Models::GameData{};
-    GameData.AxeUnlocked = axe;
-    GameData.HammerUnlocked = hammer;
-    GameData.PickaxeUnlocked = pick;
-    GameData.ShovelUnlocked = shovel;
+    ApplyStartingTools();
     FreshRecord();
     return GameData;
 }

@@ -73,6 +73,7 @@ protected:
 
 private:
     Routine StartMain();
+    void ApplyStartingTools();
     void FreshRecord();
     void StartKits();
 

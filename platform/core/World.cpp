@@ -86,19 +86,7 @@ void World::RegisterSubtree(GameObject& obj) {
 }
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {
-    auto obj = std::make_unique<GameObject>(*this, std::move(name));
-    GameObject& ref = *obj;
-    if (parent) {
-        assert(parent->inWorld_);
-        obj->parent_ = parent;
-        obj->inWorld_ = true;
-        parent->children_.push_back(std::move(obj));
-        if (parent->activeInHierarchy_)
-            ref.SetHierarchyActive(true, true);
-    } else {
-        AdoptRoot(std::move(obj));
-    }
-    return ref;
+    return Adopt(std::make_unique<GameObject>(*this, std::move(name)), parent);
 }
 
 void World::AdoptRoot(std::unique_ptr<GameObject> obj) {
@@ -127,45 +115,40 @@ std::unique_ptr<GameObject> World::DetachRoot(GameObject& obj) {
     return nullptr;
 }
 
-GameObject& World::Instantiate(const Template& t, GameObject* parent) {
+GameObject& World::Adopt(std::unique_ptr<GameObject> obj, GameObject* parent) {
+    GameObject& ref = *obj;
+    if (!parent) {
+        AdoptRoot(std::move(obj));
+        return ref;
+    }
+    assert(parent->inWorld_);
+    ref.parent_ = parent;
+    parent->children_.push_back(std::move(obj));
+    RegisterSubtree(ref);
+    if (ref.activeSelf_ && parent->activeInHierarchy_)
+        ref.SetHierarchyActive(true, true);
+    return ref;
+}
+
+std::unique_ptr<GameObject> World::BuildCopy(const Template& t) {
     auto built = t.Build(*this);
     assert(built.ok() && "template failed to build; templates are checked when loaded");
-    std::unique_ptr<GameObject> obj = std::move(built).value();
-    GameObject& ref = *obj;
-    if (parent) {
-        assert(parent->inWorld_);
-        ref.parent_ = parent;
-        parent->children_.push_back(std::move(obj));
-        RegisterSubtree(ref);
-        if (ref.activeSelf_ && parent->activeInHierarchy_)
-            ref.SetHierarchyActive(true, true);
-    } else {
-        AdoptRoot(std::move(obj));
-    }
-    return ref;
+    return std::move(built).value();
+}
+
+GameObject& World::Instantiate(const Template& t, GameObject* parent) {
+    return Adopt(BuildCopy(t), parent);
 }
 
 GameObject& World::Instantiate(const Template& t, Vec3 position, Quat rotation,
                                GameObject* parent) {
     // The pose is set before Awake runs, as a copy is born where it is spawned.
-    auto built = t.Build(*this);
-    assert(built.ok() && "template failed to build; templates are checked when loaded");
-    std::unique_ptr<GameObject> obj = std::move(built).value();
-    GameObject& ref = *obj;
-    if (parent) {
-        ref.parent_ = parent;
-        ref.SetPosition(position);
-        ref.SetRotation(rotation);
-        parent->children_.push_back(std::move(obj));
-        RegisterSubtree(ref);
-        if (ref.activeSelf_ && parent->activeInHierarchy_)
-            ref.SetHierarchyActive(true, true);
-    } else {
-        ref.localPosition = position;
-        ref.localRotation = rotation;
-        AdoptRoot(std::move(obj));
-    }
-    return ref;
+    std::unique_ptr<GameObject> obj = BuildCopy(t);
+    obj->parent_ = parent;
+    obj->SetPosition(position);
+    obj->SetRotation(rotation);
+    obj->parent_ = nullptr;
+    return Adopt(std::move(obj), parent);
 }
 
 void World::Destroy(GameObject* obj, float delay) {

@@ -182,6 +182,10 @@ private:
     void ForEachSystem(F&& f);
     void RunPendingStarts();
     void RegisterSubtree(GameObject& obj);
+    /// Takes a fresh detached tree into the world under `parent` (or as a root), with its
+    /// callbacks.
+    GameObject& Adopt(std::unique_ptr<GameObject> obj, GameObject* parent);
+    std::unique_ptr<GameObject> BuildCopy(const Template& t);
     void CallAwakeEnable(Component& c);
     void CompactRoutines();
     void FixedStep();

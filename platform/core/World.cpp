@@ -559,10 +559,8 @@ void World::RemoveObjectNow(GameObject& obj) {
     }
     for (GameObject* o : subtree) {
         ForEachSystem([&](WorldSystem& s) { s.ObjectRemoved(*o); });
-        for (auto& c : o->components_) {
-            if (c->listIndex_ < components_.size() && components_[c->listIndex_] == c.get())
-                components_[c->listIndex_] = nullptr;
-        }
+        for (auto& c : o->components_)
+            ClearComponentSlot(*c);
     }
     std::unique_ptr<GameObject> owned;
     if (obj.parent_)
@@ -591,8 +589,7 @@ void World::RemoveDestroyed() {
                 StopRoutinesOf(*c);
             if (c->awoken_)
                 c->OnDestroy();
-            if (c->listIndex_ < components_.size() && components_[c->listIndex_] == c)
-                components_[c->listIndex_] = nullptr;
+            ClearComponentSlot(*c);
             std::erase_if(o.components_, [&](const auto& p) { return p.get() == c; });
         }
         auto objs = std::move(destroyQueue_);
@@ -603,11 +600,18 @@ void World::RemoveDestroyed() {
     }
 }
 
+void World::ClearComponentSlot(const Component& c) {
+    if (c.listIndex_ < components_.size() && components_[c.listIndex_] == &c) {
+        components_[c.listIndex_] = nullptr;
+        ++removedComponents_;
+    }
+}
+
 void World::PruneComponentList() {
-    const size_t live = static_cast<size_t>(
-        std::count_if(components_.begin(), components_.end(), [](Component* c) { return c; }));
-    if (components_.size() < 64 || live * 2 > components_.size())
+    // Removed slots are counted as they are cleared, so a frame without removals costs nothing.
+    if (components_.size() < 64 || removedComponents_ * 2 < components_.size())
         return;
+    const size_t live = components_.size() - removedComponents_;
     std::vector<Component*> next;
     next.reserve(live);
     for (Component* c : components_)
@@ -616,6 +620,7 @@ void World::PruneComponentList() {
             next.push_back(c);
         }
     components_ = std::move(next);
+    removedComponents_ = 0;
 }
 
 // --- Scenes ----------------------------------------------------------------------------

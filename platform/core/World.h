@@ -197,6 +197,7 @@ private:
     void CollectForRemoval(GameObject& obj, std::vector<GameObject*>& out);
     void CompleteSceneLoad();
     Status ReplaceScene(std::string_view name);
+    void ClearComponentSlot(const Component& c);
     void PruneComponentList();
     template <typename F>
     void ForEachComponent(F&& f);
@@ -213,6 +214,7 @@ private:
     std::string sceneLoadError_;
 
     std::vector<Component*> components_;  // live components, creation order; null = removed
+    size_t removedComponents_ = 0;        // null slots in components_
     std::vector<Ref<Component>> pendingStart_;
     std::vector<std::pair<double, Ref<GameObject>>> delayedDestroy_;
     std::vector<Ref<GameObject>> destroyQueue_;

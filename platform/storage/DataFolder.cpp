@@ -314,8 +314,10 @@ Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes)
     return SyncFolder(dir);
 }
 
-Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes) {
+    // Non-blocking, so a FIFO or a device put in a file's place cannot hang the open; the
+    // type check below refuses it before anything is read.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         return Errno("cannot read", path, errno);
     }
@@ -326,13 +328,21 @@ Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
     if (!S_ISREG(st.st_mode)) {
         return Error{"cannot read " + path.string() + ": not a regular file"};
     }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        return Error{"cannot read " + path.string() + ": " + std::to_string(st.st_size) +
+                     " bytes, more than the " + std::to_string(maxBytes) + " allowed"};
+    }
     // One spare byte lets the read that meets end of file land without growing the buffer.
     std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size) + 1);
     size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
-            // The file may have grown since fstat; keep reading until end of file.
-            bytes.resize(bytes.size() + 4096);
+            // The file may have grown since fstat; keep reading until end of file or the cap.
+            if (bytes.size() > maxBytes) {
+                return Error{"cannot read " + path.string() + ": more than the " +
+                             std::to_string(maxBytes) + " bytes allowed"};
+            }
+            bytes.resize(std::min(bytes.size() + 4096, maxBytes + 1));
         }
         const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
@@ -345,6 +355,10 @@ Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
             break;
         }
         done += static_cast<size_t>(n);
+    }
+    if (done > maxBytes) {
+        return Error{"cannot read " + path.string() + ": more than the " +
+                     std::to_string(maxBytes) + " bytes allowed"};
     }
     bytes.resize(done);
     return bytes;

@@ -21,6 +21,10 @@
 
 namespace tw {
 
+/// Default cap on a file read whole: far above any save, scene or script the game writes,
+/// far below what would strain a phone's memory.
+inline constexpr size_t kMaxReadBytes = 16u << 20;
+
 class DataFolder {
 public:
     /// Opens the folder at `root`, creating it and its parents if missing. A folder that
@@ -72,7 +76,9 @@ private:
 /// it is in must exist.
 Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
-/// The whole content of the regular file at `path`.
-Result<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
+/// The whole content of the regular file at `path`, refused without reading when it is not a
+/// regular file (a folder, a FIFO, a device) or holds more than `maxBytes` bytes.
+Result<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                           size_t maxBytes = kMaxReadBytes);
 
 }  // namespace tw

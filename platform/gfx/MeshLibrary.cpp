@@ -1,5 +1,6 @@
 #include "platform/gfx/MeshLibrary.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <functional>
@@ -455,11 +456,20 @@ void BuildFence(MeshBuilder& b) {
         b.Box(Vec3(0, y, 0), Vec3(1.0f, 0.08f, 0.04f));
 }
 
+std::vector<std::pair<const char*, ModelBuildFn>>& ExtraModels() {
+    static std::vector<std::pair<const char*, ModelBuildFn>> models;
+    return models;
+}
+
 }  // namespace
 
+bool RegisterModel(const char* name, ModelBuildFn build) {
+    ExtraModels().emplace_back(name, build);
+    return true;
+}
+
 MeshLibrary::MeshLibrary() {
-    using BuildFn = void (*)(MeshBuilder&);
-    const std::pair<const char*, BuildFn> models[] = {
+    const std::pair<const char*, ModelBuildFn> builtIn[] = {
         {"box", [](MeshBuilder& b) { b.Box(Vec3(0), Vec3(1)); }},
         {"cylinder", [](MeshBuilder& b) { b.Cylinder(Vec3(0, -0.5f, 0), 0.5f, 1, 16); }},
         {"cone", [](MeshBuilder& b) { b.Cone(Vec3(0, -0.5f, 0), 0.5f, 1, 16); }},
@@ -485,12 +495,21 @@ MeshLibrary::MeshLibrary() {
         {"bridge", BuildBridge},
         {"fence", BuildFence},
     };
-    for (auto& [name, build] : models) {
+    auto add = [this](const char* name, ModelBuildFn build) {
+        assert(Find(name) < 0 && "two models share a name");
         MeshBuilder b(name);
         build(b);
         meshes_.push_back(b.Finish());
         nameList_ += (nameList_.empty() ? "" : ", ") + std::string(name);
-    }
+    };
+    for (auto& [name, build] : builtIn)
+        add(name, build);
+    // Registered from other files, sorted so the index order does not hang on link order.
+    auto extra = ExtraModels();
+    std::sort(extra.begin(), extra.end(),
+              [](const auto& a, const auto& b) { return std::string_view(a.first) < b.first; });
+    for (auto& [name, build] : extra)
+        add(name, build);
 }
 
 const MeshLibrary& MeshLibrary::Instance() {

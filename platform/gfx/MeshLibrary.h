@@ -106,6 +106,14 @@ std::vector<Vec2> RegularPolygon(int n, float radius, float phaseDegrees = 0);
 /// Rectangle of half sizes hx, hz with corners rounded by `radius` (`steps` per corner).
 std::vector<Vec2> RoundedRect(float hx, float hz, float radius, int steps);
 
+using ModelBuildFn = void (*)(MeshBuilder&);
+
+/// Adds a model that the library builds with the others on first use. Meant for static
+/// registrars in the files that define a subsystem's models:
+///     const bool registered = RegisterModel("grass", BuildGrass);
+/// Names must be unique across the library.
+bool RegisterModel(const char* name, ModelBuildFn build);
+
 /// Every model the level data may name, built once on first use and shared read-only.
 class MeshLibrary {
 public:

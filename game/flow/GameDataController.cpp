@@ -142,7 +142,7 @@ void GameDataController::SaveGame() {
     if (savingBlocked_)
         return;
     const std::vector<uint8_t> bytes = EncodeGameData(GameData);
-    if (Status s = world().System<Storage>().folder().Write(kSaveName, bytes); !s) {
+    if (Status s = world().System<Storage>().Save(kSaveName, bytes); !s) {
         std::fprintf(stderr, "%s\n", s.error().c_str());
         return;
     }

@@ -7,4 +7,12 @@ Storage::Storage(World& world)
                                                ? DataFolder::DefaultRoot()
                                                : world.settings().dataRoot)) {}
 
+Status Storage::Save(std::string_view name, std::vector<uint8_t> bytes) {
+    if (!saving)
+        return Status::Ok();
+    return folder_->Write(name, bytes);
+}
+
+void Storage::Flush() {}
+
 }  // namespace tw

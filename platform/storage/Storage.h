@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/World.h"
 #include "platform/storage/DataFolder.h"
@@ -14,6 +16,13 @@ public:
     explicit Storage(World& world);
 
     DataFolder& folder() { return *folder_; }
+
+    /// Asks for the file `name` of the data folder to hold `bytes`. The bytes are the state
+    /// of the moment of the call; requests are carried out in the order they were made.
+    /// Skipped (and Ok) while `saving` is false. An error names the file and the reason.
+    Status Save(std::string_view name, std::vector<uint8_t> bytes);
+    /// Returns once every save asked for so far is on the device (or has failed).
+    void Flush();
 
     /// False in editing tools that set up scenes without playing them: saves are skipped.
     bool saving = true;

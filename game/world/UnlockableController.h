@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/guidance/GuidanceItemController.h"
 #include "game/player/LayerMask.h"
 #include "game/state/RawMaterial.h"
 #include "game/state/SaveRecords.h"
@@ -20,7 +21,6 @@
 namespace tw {
 
 class PlatformsController;
-class GuidanceItemController;
 
 class UnlockableController : public Component {
 public:
@@ -138,6 +138,8 @@ protected:
 private:
     int PriceIndex(const RawMaterial* rawMaterial) const;
     void RefreshNeighbours();
+    // Set when a rejected save file could not be moved aside: never write over it.
+    bool savingBlocked_ = false;
 };
 
 }  // namespace tw

@@ -1,5 +1,7 @@
 #include "game/guidance/GuiadanceController.h"
 
+#include <algorithm>
+
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
 #include "game/guidance/Utf16.h"
@@ -112,8 +114,13 @@ Routine GuiadanceController::ShowGuide(float waitForStart) {
     LevelController* level = LevelController::instance.get();
     if (head->Arrow) {
         head->Arrow->SetActive(true);
-        if (level && level->playerController)
-            level->playerController->AddWaitingMission(head->Arrow.get(), true);
+        // Once only: HideArrow takes one entry off, and a second would keep the worker's
+        // pointer on an arrow already hidden (an item queued again shows the same arrow).
+        if (PlayerController* worker = level ? level->playerController.get() : nullptr) {
+            const auto& missions = worker->waitingMissions;
+            if (std::find(missions.begin(), missions.end(), head->Arrow) == missions.end())
+                worker->AddWaitingMission(head->Arrow.get(), true);
+        }
     }
     if (level && level->playing)
         level->PauseGame();

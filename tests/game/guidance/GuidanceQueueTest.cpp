@@ -6,6 +6,7 @@
 
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
+#include "game/guidance/ArrowController.h"
 #include "game/guidance/GuiadanceController.h"
 #include "game/guidance/GuidanceItemController.h"
 #include "game/player/PlayerController.h"
@@ -345,6 +346,13 @@ TEST_F(GuidanceQueueTest, GuideWithoutPanelStillPausesAndShowsItsArrow) {
     EXPECT_TRUE(queue->guides.empty());
     EXPECT_TRUE(level->playing);
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"hide"}));
+
+    // Shown again: the arrow is one goal, so one HideArrow takes the worker off it.
+    Item("Hidden").ShowGuide();
+    Seconds(1.1);
+    EXPECT_EQ(worker->waitingMissions.size(), 1u);
+    Arrow("Other")->GetComponent<ArrowController>()->HideArrow();
+    EXPECT_TRUE(worker->waitingMissions.empty());
 }
 
 TEST_F(GuidanceQueueTest, EmptyItemQueuesNothingAndStartsNothing) {

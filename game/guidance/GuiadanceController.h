@@ -51,8 +51,8 @@ public:
     /// The head is dismissed by a tap.
     bool waitTapToScreen = false;
 
-    /// Appends the given guides of `item` and starts a showing sequence with the first
-    /// one's WaitForStart.
+    /// Appends every guide of `item`. Unless a guide is showing already (it then follows in
+    /// turn), starts showing after the first guide's WaitForStart.
     void AddGuideToQueue(GuidanceItemController& item);
     /// Dismisses the head guide and starts showing the next.
     void GetNextGuide();

@@ -183,6 +183,23 @@ TEST_F(UnlockableControllerTest, APaidUnlockCountsALevelReportsItPlaysFeedbackAn
     EXPECT_EQ(gdc->saveCount(), saves);
 }
 
+TEST_F(UnlockableControllerTest, EachKindPlaysItsOwnFeedbackSet) {
+    const std::pair<UnlockType, const char*> cases[] = {
+        {UnlockType::Land, "AreaUnlock"},
+        {UnlockType::Bridge, "AreaUnlock"},
+        {UnlockType::Building, "BuildingUnlock"},
+        {UnlockType::Chest, "ChestOpen"},
+    };
+    for (auto [kind, set] : cases) {
+        SCOPED_TRACE(set);
+        WipeData();
+        Start([&] { U("/Shop").unlockType = kind; });
+        U("/Shop").Unlock(true);
+        for (const char* other : {"AreaUnlock", "BuildingUnlock", "ChestOpen"})
+            EXPECT_EQ(Feedback(other).IsPlaying(), std::string(other) == set) << other;
+    }
+}
+
 TEST_F(UnlockableControllerTest, ARestartShowsOpenObjectsQuietly) {
     Start();
     U("/Shop").Unlock(true);

@@ -15,6 +15,7 @@ void GuiadanceController::Reflect(TypeBuilder<GuiadanceController>& t) {
     t.Field("ui", &GuiadanceController::ui);
     t.Field("title", &GuiadanceController::title);
     t.Field("desc", &GuiadanceController::desc);
+    t.Field("tapHint", &GuiadanceController::tapHint);
     t.Field("OnShow", &GuiadanceController::OnShow);
     t.Field("OnHide", &GuiadanceController::OnHide);
     t.Method("GetNextGuide",
@@ -213,6 +214,16 @@ void GuiadanceController::ShowGuideUI() {
 }
 
 void GuiadanceController::LateUpdate() {
+    TapCheck();
+    if (GameObject* hint = tapHint.get()) {
+        const bool waiting =
+            isActive && waitTapToScreen && wordIndex == wordCount && ui && ui->activeSelf();
+        if (hint->activeSelf() != waiting)
+            hint->SetActive(waiting);
+    }
+}
+
+void GuiadanceController::TapCheck() {
     const bool tapped = world().System<Input>().GetMouseButtonDown(0);
     if (isActive) {
         if (tapped && wordIndex == wordCount && waitTapToScreen)

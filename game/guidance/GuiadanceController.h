@@ -32,6 +32,9 @@ public:
     Ref<GameObject> ui;
     Ref<Text> title;
     Ref<Text> desc;
+    /// Optional: shown while the guide on screen waits for a tap and its text is complete,
+    /// so the player knows the game is not stuck.
+    Ref<GameObject> tapHint;
     Event OnShow;
     Event OnHide;
 
@@ -68,6 +71,8 @@ private:
     Routine ShowGuide(float waitForStart);
     Routine GetNextGuide(float waits);
     void ShowGuideUI();
+    /// The taps, after all per-frame work; starts a waiting guide once play runs.
+    void TapCheck();
     /// Hides the panel, resumes play and hands the view back to the main camera.
     void Release();
     /// The level's play gate and the worker's own.

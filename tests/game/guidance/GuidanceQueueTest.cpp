@@ -124,6 +124,7 @@ TEST_F(GuidanceQueueTest, TimedGuideWaitsCutsToTheCloseUpTypesAndMovesOnByItself
 
     Tap();  // a tap on a finished timed guide does nothing
     EXPECT_EQ(queue->guides.size(), 2u);
+    EXPECT_FALSE(Panel().Find("TapHint")->activeSelf()) << "it goes by itself: no tap hint";
 
     // Dismissed 3 s after the typing began, which was after the camera's wait.
     Run(150 - 60 - 1);
@@ -144,11 +145,14 @@ TEST_F(GuidanceQueueTest, TapGuideCompletesItsTextOnATapAndGoesOnlyOnTheNext) {
     const std::string& text = intro.guides[1].Description;
     EXPECT_TRUE(queue->waitTapToScreen);
 
+    GameObject& hint = *Panel().Find("TapHint");
+    EXPECT_FALSE(hint.activeSelf()) << "no tap hint while the text is typed";
     Tap();  // typing: the whole text on the next step, nothing dismissed
     EXPECT_TRUE(queue->showAll);
     Run(1);
     EXPECT_EQ(Shown(), text);
     EXPECT_EQ(queue->guides.size(), 1u);
+    EXPECT_TRUE(hint.activeSelf()) << "the finished text waits for a tap, and says so";
 
     Seconds(5);
     EXPECT_EQ(queue->guides.size(), 1u) << "it waits for a tap however long";
@@ -157,6 +161,7 @@ TEST_F(GuidanceQueueTest, TapGuideCompletesItsTextOnATapAndGoesOnlyOnTheNext) {
     Tap();
     EXPECT_TRUE(queue->guides.empty());
     EXPECT_FALSE(queue->isActive);
+    EXPECT_FALSE(hint.activeSelf());
     EXPECT_TRUE(level->playing) << "play resumes when the queue runs dry";
     EXPECT_FALSE(Panel().activeSelf());
     EXPECT_EQ(Camera("Mill").Priority(), 11);

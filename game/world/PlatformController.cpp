@@ -419,8 +419,10 @@ void PlatformController::SetRoadStatus(bool animate) {
         grow_.Kill();
         root->localScale = Vec3(0, 1, 0);
         grow_ = tween::Scale(*root, Vec3(1), kRoadGrowSeconds).SetEase(Ease::InCirc);
-    } else {
-        // A grow still running keeps going: a neighbour's refresh does not cut it short.
+    } else if (!grow_.IsActive()) {
+        // A grow still running keeps going: a neighbour's refresh in the same frame (or the
+        // layout pass at start) would otherwise hand the tween a full-size start and the
+        // opened road would never be seen growing.
         root->localScale = Vec3(1);
     }
 }

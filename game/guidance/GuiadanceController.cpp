@@ -66,6 +66,7 @@ void GuiadanceController::Release() {
     } else if (guides.empty()) {
         OnHide.Invoke();
     }
+    holdsPause_ = false;
     if (level) {
         level->ResumeGame();
         VirtualCamera* active =
@@ -123,8 +124,10 @@ Routine GuiadanceController::ShowGuide(float waitForStart) {
                 worker->AddWaitingMission(head->Arrow.get(), true);
         }
     }
-    if (level && level->playing)
+    if (level && level->playing) {
         level->PauseGame();
+        holdsPause_ = true;
+    }
 
     if (Ref<tw::VirtualCamera> closeUp = head->VirtualCamera) {
         const VirtualCamera* active =
@@ -220,6 +223,23 @@ void GuiadanceController::LateUpdate() {
             isActive && waitTapToScreen && wordIndex == wordCount && ui && ui->activeSelf();
         if (hint->activeSelf() != waiting)
             hint->SetActive(waiting);
+    }
+}
+
+void GuiadanceController::OnDisable() {
+    if (!enabled())
+        return;  // only the component was switched off: its sequences still run
+    // The object went (a scene change takes the HUD, the level controller stays) and its
+    // sequences with it. Play must not stay paused behind a guide nobody shows any more;
+    // the guide stays at the head and shows again from its start once the queue is back.
+    headSerial_ += 1;
+    isActive = false;
+    init = false;
+    wordIndex = -1;
+    if (holdsPause_) {
+        holdsPause_ = false;
+        if (LevelController* level = LevelController::instance.get())
+            level->ResumeGame();
     }
 }
 

@@ -66,6 +66,7 @@ public:
 
 protected:
     void LateUpdate() override;
+    void OnDisable() override;
 
 private:
     Routine ShowGuide(float waitForStart);
@@ -78,6 +79,8 @@ private:
     /// The level's play gate and the worker's own.
     bool GatesOpen() const;
 
+    // This queue closed the play gate and has not opened it again.
+    bool holdsPause_ = false;
     // Counts dismissals, so a typing loop or a timer of a guide that has gone stops.
     uint64_t headSerial_ = 0;
 };

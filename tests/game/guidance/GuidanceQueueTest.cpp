@@ -360,6 +360,23 @@ TEST_F(GuidanceQueueTest, GuideWithoutPanelStillPausesAndShowsItsArrow) {
     EXPECT_TRUE(worker->waitingMissions.empty());
 }
 
+TEST_F(GuidanceQueueTest, QueueThatGoesAwayMidGuideGivesPlayBack) {
+    Item("Tapper").ShowGuide();
+    Run(3);
+    ASSERT_FALSE(level->playing);
+    queue->gameObject().SetActive(false);
+    EXPECT_TRUE(level->playing) << "no guide left on screen to tap away";
+    Run(3);
+    queue->gameObject().SetActive(true);
+    Run(1);
+    EXPECT_TRUE(queue->isActive) << "the guide shows again from its start";
+    EXPECT_FALSE(level->playing);
+    Run(10);
+    Tap();
+    EXPECT_TRUE(queue->guides.empty());
+    EXPECT_TRUE(level->playing);
+}
+
 TEST_F(GuidanceQueueTest, EmptyItemQueuesNothingAndStartsNothing) {
     Item("Empty").ShowGuide();
     EXPECT_TRUE(queue->guides.empty());

@@ -26,7 +26,12 @@ protected:
 
 private:
     void FindBrainAndTurn();
-    void Turn();
+    /// False when there is no active virtual camera to turn to.
+    bool Turn();
+
+    // A board that turns once and found no camera yet (the brain picks its first one at the
+    // end of the first frame) turns as soon as there is one.
+    bool turnPending_ = false;
 };
 
 }  // namespace tw

@@ -37,6 +37,7 @@ TEST_F(GuidanceAssetsTest, HudPanelItemAndArrowTemplatesShowAGuide) {
 
     GameObject& arrow = Spawn("templates/guidance/GoalArrow");
     EXPECT_NE(arrow.GetComponent<ArrowController>(), nullptr);
+    EXPECT_FALSE(arrow.activeSelf()) << "a goal arrow waits hidden for its guide";
     GameObject* pointer = arrow.Find("Pointer");
     ASSERT_NE(pointer, nullptr);
     EXPECT_NE(pointer->GetComponent<LookAtCamera>(), nullptr) << "the pointer faces the camera";

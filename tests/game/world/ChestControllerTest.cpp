@@ -8,6 +8,7 @@
 #include "game/world/UnlockableChestController.h"
 #include "platform/feedback/FeedbackPlayer.h"
 #include "platform/gfx/MeshLibrary.h"
+#include "platform/gfx/MeshRenderer.h"
 #include "tests/game/world/UnlockFixture.h"
 
 namespace tw::test {
@@ -138,6 +139,37 @@ TEST_F(ChestControllerTest, AChestWithoutAToolOrWithoutARewardModelGivesNothing)
     EXPECT_FALSE(Reward().unlocked);
     EXPECT_TRUE(Chest().activeSelf()) << "no sequence: the open chest stays";
     EXPECT_FALSE(gdc->GameData.ShovelUnlocked);
+}
+
+// The game's chest, as a level designer places it.
+class ChestTemplateTest : public SceneFixture {
+protected:
+    ChestTemplateTest() : SceneFixture(GameAssetRoot()) {}
+};
+
+TEST_F(ChestTemplateTest, TheChestGivesTheShovelOpensItsLidAndHidesItsPaymentAreaWhenOpen) {
+    auto tpl = world.assets().LoadTemplate("templates/world/Chest");
+    ASSERT_TRUE(tpl.ok()) << tpl.error();
+    GameObject& chest = world.Instantiate(*tpl.value());
+    auto& lock = *chest.GetComponent<UnlockableChestController>();
+    auto& reward = *chest.GetComponent<ChestController>();
+    EXPECT_EQ(lock.unlockType, UnlockableController::UnlockType::Chest);
+    EXPECT_EQ(reward.showTool, ChestController::ToolType::Shovel);
+    ASSERT_TRUE(reward.chestModel);
+    EXPECT_EQ(reward.chestModel->parent(), &chest);
+    EXPECT_TRUE(lock._animator && lock._animator->HasState(0, "Chest-Open"));
+    ASSERT_NE(lock.GetComponent<ChestLid>(), nullptr);
+    ASSERT_TRUE(lock.GetComponent<ChestLid>()->lid);
+    EXPECT_EQ(lock.GetComponent<ChestLid>()->lid->GetComponent<MeshRenderer>()->model.str(),
+              "chest_lid");
+    auto* area = chest.GetComponentInChildren<UnlockController>(true);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->unlockableController.get(), &lock);
+    bool areaIsLockedModel = false;
+    for (const Ref<GameObject>& m : lock.lockedModels)
+        areaIsLockedModel |= m.get() == &area->gameObject();
+    EXPECT_TRUE(areaIsLockedModel) << "an open chest takes no more payments";
+    EXPECT_EQ(chest.GetChild(0).name, "Body") << "the first child punches at the end";
 }
 
 }  // namespace

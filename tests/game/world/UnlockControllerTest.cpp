@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/physics/BoxCollider.h"
 #include "platform/ui/Text.h"
 #include "tests/game/world/UnlockFixture.h"
 
@@ -225,6 +226,51 @@ TEST_F(UnlockControllerTest, FlowIconsGoOutOnEveryThirdStepAndTheFlowFeedbackOnc
     Step(0.85);
     EXPECT_LE(icons(), 1);
     EXPECT_EQ(Area("/Shop").currentFeedbackStep, 7);
+}
+
+// The game's own payment areas, as a level designer instances them under an unlockable.
+class PaymentAreaTemplateTest : public SceneFixture {
+protected:
+    PaymentAreaTemplateTest() : SceneFixture(GameAssetRoot()) {}
+};
+
+TEST_F(PaymentAreaTemplateTest, TagsShowEachPriceWithItsIconAndTheRingStartsFull) {
+    const RawMaterial* coin = world.assets().Load<RawMaterial>("materials/Coin").value();
+    const RawMaterial* wood = world.assets().Load<RawMaterial>("materials/Wood").value();
+    for (const char* path : {"templates/world/PaymentArea", "templates/world/PaymentArea2"}) {
+        SCOPED_TRACE(path);
+        GameObject& shop = world.CreateObject("Shop");
+        auto& u = shop.AddComponent<UnlockableController>();
+        u.priceForUnlocks = {{coin, 12}, {wood, 3}};
+        auto tpl = world.assets().LoadTemplate(path);
+        ASSERT_TRUE(tpl.ok()) << tpl.error();
+        GameObject& area = world.Instantiate(*tpl.value(), &shop);
+        auto& pay = *area.GetComponent<UnlockController>();
+        EXPECT_EQ(pay.unlockableController.get(), &u);
+        const size_t tags = std::string(path).ends_with("2") ? 2 : 1;
+        ASSERT_EQ(pay.priceTexts.size(), tags);
+        ASSERT_EQ(pay.rawMaterialIcons.size(), tags);
+        EXPECT_EQ(pay.priceTexts[0]->text, "12");
+        EXPECT_EQ(pay.rawMaterialIcons[0]->sprite, coin->icon);
+        if (tags == 2) {
+            EXPECT_EQ(pay.priceTexts[1]->text, "3");
+            EXPECT_EQ(pay.rawMaterialIcons[1]->sprite, wood->icon);
+        }
+        EXPECT_NE(pay.materialFlowUi, nullptr);
+        // The spent part is drawn over a full ring, so what is left to pay shows as the
+        // ring that remains: nothing is spent at 360.
+        ASSERT_TRUE(pay.fillSprite);
+        EXPECT_EQ(pay.fillSprite->material.GetInt("_Arc2"), 360);
+        auto* ring = area.Find("Ring")->GetComponent<SpriteRenderer>();
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->sprite, pay.fillSprite->sprite);
+        EXPECT_GT(pay.fillSprite->sortingOrder, ring->sortingOrder);
+        auto* volume = area.GetComponent<BoxCollider>();
+        ASSERT_NE(volume, nullptr);
+        EXPECT_TRUE(volume->isTrigger);
+        world.Destroy(&shop);
+        Frames(1);
+    }
 }
 
 }  // namespace

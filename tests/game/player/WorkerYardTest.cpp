@@ -42,8 +42,14 @@ TEST_F(WorkerYardTest, AutoplayFellsTheWoodBreaksTheStoneAndClimbsTheWall) {
     ASSERT_EQ(group->allOreCount, 3);
 
     // The first tree is reached within two seconds; the axe comes out and the hint hides.
-    Step(2.0);
-    EXPECT_TRUE(worker->mining);
+    // Mining pauses for half a second after each hit (the node is not offered again sooner),
+    // so it is looked for over the whole stretch.
+    bool mined = false;
+    for (int f = 0; f < 120; ++f) {
+        Frames(1);
+        mined |= worker->mining;
+    }
+    EXPECT_TRUE(mined);
     EXPECT_TRUE(worker->axeTool->activeSelf());
     EXPECT_FALSE(hint.activeSelf());
     EXPECT_TRUE(world.Find("/BoardPile")->GetComponent<ObjectController>()->picked)

@@ -4,13 +4,20 @@
 
 #include <string>
 
+#include "game/flow/GameDataController.h"
+#include "game/flow/LevelController.h"
+#include "game/player/PlayerController.h"
 #include "game/production/MachineController.h"
 #include "game/production/ProductMachineController.h"
 #include "game/production/SourceArea.h"
 #include "game/production/WorkerTrigger.h"
 #include "game/world/UnlockableController.h"
+#include "platform/core/Layers.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "support/SceneFixture.h"
 
 namespace tw::test {
@@ -25,6 +32,37 @@ protected:
         EXPECT_TRUE(t.ok()) << t.error();
         return world.Instantiate(*t.value());
     }
+
+    /// The game record, the HUD-less level and a worker standing far off, as in a scene.
+    void MakeLevel() {
+        GameObject& gameData = world.CreateObject("GameData");
+        auto& gdc = gameData.AddComponent<GameDataController>();
+        for (const char* m :
+             {"materials/Wood", "materials/Lumber", "materials/Corpse", "materials/Coffin"})
+            gdc.materials.push_back(world.assets().Load<RawMaterial>(m).value());
+        gdc.LoadGame();
+        ledger = &gdc.GameData;
+        GameObject& w = world.CreateObject("Worker");
+        w.tag = "Player";
+        w.layer = NameToLayer("Player");
+        w.localPosition = Vec3(0, 0, -40);
+        auto& body = w.AddComponent<Rigidbody>();
+        body.useGravity = false;
+        body.isKinematic = true;
+        w.AddComponent<CapsuleCollider>().center = Vec3(0, 1, 0);
+        world.CreateObject("StackArea", &w);
+        worker = &w.AddComponent<PlayerController>();
+        worker->stackArea = Ref<GameObject>(w.Find("StackArea"));
+        world.CreateObject("Level").AddComponent<LevelController>();
+        Frames(1);
+    }
+    void WalkTo(GameObject& place) {
+        worker->gameObject().SetPosition(place.position());
+        world.System<Physics>().SyncTransforms();
+    }
+
+    Models::GameData* ledger = nullptr;
+    PlayerController* worker = nullptr;
 };
 
 TEST_F(ProductionAssetsTest, ConverterTemplatesAreBuildingsWithSignDropAreaAndPile) {
@@ -86,6 +124,38 @@ TEST_F(ProductionAssetsTest, CoffinWorkshopIsAProductMachineWithBoatsAndBoundAre
     auto* corpse = boat.GetComponentInChildren<MaterialController>();
     ASSERT_NE(corpse, nullptr);
     EXPECT_EQ(corpse->material->type, MaterialType::Corpse);
+}
+
+TEST_F(ProductionAssetsTest, WorkerFeedsTheBoughtSawmillAndWorkshopAndCarriesACoffinAway) {
+    MakeLevel();
+    GameObject& saw = Spawn("templates/production/Sawmill");
+    saw.SetPosition(Vec3(-10, 0, 0));
+    GameObject& shop = Spawn("templates/production/CoffinWorkshop");
+    shop.SetPosition(Vec3(10, 0, 0));
+    saw.GetComponent<UnlockableController>()->unlockKey = "Building_0";
+    shop.GetComponent<UnlockableController>()->unlockKey = "Building_1";
+    saw.GetComponent<UnlockableController>()->Unlock(false);
+    shop.GetComponent<UnlockableController>()->Unlock(false);
+    ledger->SetMaterial(MaterialType::Wood, 2);
+
+    // Wood becomes lumber one for one, at once; the workshop's two default corpses lie in
+    // its pile.
+    WalkTo(*saw.Find("Open/DropArea"));
+    Step(1.0);
+    EXPECT_EQ(ledger->GetMaterialCount(MaterialType::Wood), 0);
+    EXPECT_EQ(ledger->GetMaterialCount(MaterialType::Lumber), 2);
+    EXPECT_EQ(ledger->GetMaterialCount(MaterialType::Corpse), 2);
+
+    // Walking through the drop area feeds the workshop; its product waits at the pick area
+    // and goes onto the worker's back there.
+    WalkTo(*shop.Find("Open/DropArea"));
+    Step(0.5);
+    WalkTo(*shop.Find("Open/PickArea"));
+    Step(2.0 + 3.5);
+    ASSERT_EQ(worker->stackedObjects.size(), 1u);
+    EXPECT_EQ(worker->stackedObjects[0]->material->type, MaterialType::Coffin);
+    EXPECT_EQ(ledger->GetMaterialCount(MaterialType::Coffin), 1);
+    EXPECT_EQ(ledger->GetMaterialCount(MaterialType::Lumber), 0);
 }
 
 TEST_F(ProductionAssetsTest, ProductionModelsStandOnTheGroundAroundTheirPivot) {

@@ -1,6 +1,7 @@
 #include "game/production/MachineController.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
@@ -59,7 +60,35 @@ void MachineController::Reflect(TypeBuilder<MachineController>& t) {
 }
 TW_REGISTER_COMPONENT(MachineController)
 
+void MachineController::CheckLevelData() const {
+    const std::string path = gameObject().Path();
+    auto report = [&](const char* field, const std::string& what) {
+        std::fprintf(stderr, "MachineController on '%s': %s: %s\n", path.c_str(), field,
+                     what.c_str());
+    };
+    if (!source)
+        report("source", "no material; the machine takes nothing");
+    if (!product)
+        report("product", "no material; the machine makes nothing");
+    if (sourceCount < 1)
+        report("sourceCount", std::to_string(sourceCount) + " is below 1");
+    if (productCount < 1)
+        report("productCount", std::to_string(productCount) + " is below 1");
+    if (productionDurationPerItem > 0 && !produceController)
+        report("produceController",
+               "a timed machine needs a pile for its items; drops are refused");
+    if (productionDurationPerItem > 0 && product && !product->spawnPrefab)
+        report("product", "the material has no item template; drops are refused");
+    if (canGenerateBoat && (!boatInstance || !boatSpawnPoint || !corpseStackArea))
+        report("canGenerateBoat", "needs boatInstance, boatSpawnPoint and corpseStackArea");
+}
+
+bool MachineController::CanMakeItems() const {
+    return productionDurationPerItem <= 0 || (produceController && product && product->spawnPrefab);
+}
+
 void MachineController::Awake() {
+    CheckLevelData();
     unlockableController =
         Ref<UnlockableController>(gameObject().GetComponent<UnlockableController>());
     if (sourceImage && source)
@@ -163,7 +192,7 @@ void MachineController::ActivateProduceController() {
 
 void MachineController::StartProduction(Vec3 playerPos) {
     Models::GameData* ledger = Ledger();
-    if (!ledger || !source || !product)
+    if (!ledger || !source || !product || !CanMakeItems())
         return;
     // Items sliding and jumping toward the pile count as on it: otherwise a machine with a
     // spawn point would let the pile grow past maxSize + 1 by the items in flight.

@@ -115,6 +115,11 @@ protected:
     void OnDestroy() override;
 
 private:
+    /// Level-data problems, one line each on stderr naming the object and the field.
+    void CheckLevelData() const;
+    /// A timed machine makes items only with a pile and an item template; otherwise its
+    /// drops are refused rather than taking material for nothing.
+    bool CanMakeItems() const;
     void ShowProduceArea();
     void ActivateProduceController();
     void Spawn3DProduct(bool initial);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
@@ -81,6 +82,39 @@ void ProductMachineController::Reflect(TypeBuilder<ProductMachineController>& t)
 TW_REGISTER_COMPONENT(ProductMachineController)
 
 // --- Activation ---------------------------------------------------------------------------
+
+void ProductMachineController::CheckLevelData() const {
+    const std::string path = gameObject().Path();
+    auto report = [&](const std::string& field, const std::string& what) {
+        std::fprintf(stderr, "ProductMachineController on '%s': %s: %s\n", path.c_str(),
+                     field.c_str(), what.c_str());
+    };
+    if (!getMaterial || !getMaterial->spawnPrefab)
+        report("getMaterial", "no material with an item template; nothing is made");
+    if (!pickArea || !spawnPoint1)
+        report(!pickArea ? "pickArea" : "spawnPoint1", "not set; nothing is made");
+    bool corpseLine = false;
+    for (size_t i = 0; i < needMaterials.size(); ++i) {
+        const NeedMaterials& e = needMaterials[i];
+        const std::string field = "needMaterials[" + std::to_string(i) + "]";
+        if (!e.type)
+            report(field + ".type", "no material; the line is skipped");
+        if (e.needCount < 1)
+            report(field + ".needCount", std::to_string(e.needCount) + " is below 1");
+        if (e.maxMaterialCapacity < 1)
+            report(field + ".maxMaterialCapacity",
+                   std::to_string(e.maxMaterialCapacity) + " is below 1; nothing is stocked");
+        corpseLine |= e.type && e.type->type == MaterialType::Corpse;
+    }
+    if (canGenerateBoat && (!boatInstance || !boatSpawnPoint || !corpseStackArea))
+        report("canGenerateBoat", "needs boatInstance, boatSpawnPoint and corpseStackArea");
+    if (canGenerateBoat && !corpseLine)
+        report("canGenerateBoat", "the recipe has no Corpse line, so no boat is ever sent");
+}
+
+void ProductMachineController::Awake() {
+    CheckLevelData();
+}
 
 void ProductMachineController::OnEnable() {
     RestoreStock();

@@ -125,6 +125,7 @@ public:
     static void Reflect(TypeBuilder<ProductMachineController>& t);
 
 protected:
+    void Awake() override;
     void OnEnable() override;
     void Start() override;
     void Update() override;
@@ -133,6 +134,8 @@ protected:
     void OnTriggerExit(Collider& other) override;
 
 private:
+    /// Level-data problems, one line each on stderr naming the object and the field.
+    void CheckLevelData() const;
     Routine UiToBuilding();
     Routine FeedbackControl();
     Routine StartProduction();

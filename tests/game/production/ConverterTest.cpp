@@ -114,6 +114,28 @@ TEST_F(ConverterTest, RefusedDropsChangeNothing) {
     EXPECT_EQ(Roots("FlowIcon"), 0);
 }
 
+TEST_F(ConverterTest, BrokenLevelDataIsNamedAndLosesNoMaterial) {
+    MachineController& mason = Converter("Mason");
+    GameObject& broken = w->CreateObject("Broken");
+    broken.SetActive(false);
+    auto& m = broken.AddComponent<MachineController>();
+    m.source = mason.source;
+    m.product = mason.product;
+    m.productionDurationPerItem = 1;  // timed, but with no pile for its items
+    m.productCount = 0;
+    testing::internal::CaptureStderr();
+    broken.SetActive(true);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("'/Broken': produceController: a timed machine needs a pile"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("'/Broken': productCount: 0 is below 1"), std::string::npos) << log;
+
+    Set(MaterialType::Stone, 5);
+    m.StartProduction(Vec3(0));
+    EXPECT_EQ(Count(MaterialType::Stone), 5) << "nothing paid for a production it cannot make";
+}
+
 TEST_F(ConverterTest, MachineBoughtWithDefaultProductionCountThreeStartsWithThreeItems) {
     MachineController& kiln = Converter("Kiln");
     auto& unlockable = *kiln.GetComponent<UnlockableController>();

@@ -173,6 +173,8 @@ private:
     void DiggingStop(const std::vector<RaycastHit>& hits);
     void ClimbTest();
     Routine Climb();
+    /// Brings the worker down from the top of a climb onto what is under it in `duration`.
+    void Land(float duration);
     void DeliveryCheck();
     void UpdateWaitingMissions();
     Routine Release();
@@ -183,6 +185,8 @@ private:
     void HideArrow();
     void SetHitting(bool value);
     Vec3 CapsuleCentre() const;
+    /// Something solid is right under the worker's feet.
+    bool IsGrounded() const;
 
     Ref<Rigidbody> body_;
     Ref<Animator> animator_;

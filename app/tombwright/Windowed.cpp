@@ -9,6 +9,7 @@
 #include "platform/kits/Kits.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/storage/Storage.h"
 #include "platform/ui/GuiSystem.h"
 
 namespace tw::app {
@@ -73,8 +74,9 @@ int RunWindowed(const WindowedOptions& w) {
     }
 
     const int64_t lastFrame = o.frames.value_or(-1);
+    auto signalled = [&w] { return w.quitSignal ? w.quitSignal() : 0; };
     double dt = 1.0 / 60.0;
-    for (int64_t frame = 1; !window.quitRequested(); ++frame) {
+    for (int64_t frame = 1; !window.quitRequested() && signalled() == 0; ++frame) {
         // Screenshot runs take their input from the script alone, so they repeat exactly.
         window.PollEvents(screenshot ? nullptr : &input, &panel, renderer.overlayWantsPointer());
         world.screenWidth = std::max(1, window.drawableWidth());
@@ -108,6 +110,13 @@ int RunWindowed(const WindowedOptions& w) {
             const int cap = world.targetFrameRate > 0 ? std::min(world.targetFrameRate, 60) : 60;
             dt = std::min(window.Pace(cap), kLongestFrame);
         }
+    }
+    // Closing the window, Escape, a signal or the last frame: the saves asked for so far are
+    // written before the game goes (the world's end would too; this makes the wait explicit).
+    world.System<Storage>().Flush();
+    if (const int signal = signalled(); signal != 0) {
+        std::fprintf(stderr, "tombwright: stopped by signal %d; saves written\n", signal);
+        return 128 + signal;
     }
     return 0;
 }

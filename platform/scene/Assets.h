@@ -43,7 +43,8 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
 
-    /// A definition asset of type A from "<root>/<path>.json".
+    /// A definition asset of type A from "<root>/<path>.json". A type with a
+    /// `Status Check(LoadContext&) const` has it run once its fields are read.
     template <typename A>
     Result<const A*> Load(std::string_view path);
     /// A template from "<root>/<path>.json", checked by building it once.
@@ -98,6 +99,10 @@ Result<const A*> AssetDatabase::Load(std::string_view path) {
     Status s = ctx.ReadRecord(json.value(), *asset);
     if (s)
         s = ctx.RunDeferred();
+    if constexpr (requires(const A& a, LoadContext& c) { a.Check(c); }) {
+        if (s)
+            s = asset->Check(ctx);
+    }
     if (!s) {
         cache_.erase(key);
         return Error{s.error()};

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/core/MessageText.h"
 #include "platform/scene/SceneLoader.h"
@@ -25,6 +26,9 @@ const char* Usage() {
 }
 
 namespace {
+// Paths are longer than words; show enough of one to recognise it.
+constexpr size_t kPathShown = 120;
+
 template <typename T>
 bool ParseNumber(const char* s, T& out) {
     const char* end = s + std::strlen(s);
@@ -101,6 +105,19 @@ Result<Options> ParseOptions(int argc, char** argv) {
             return Error{"unknown argument " + QuoteText(arg)};
         }
     }
+    // Folders are checked here, so a wrong one is a wrong argument and not a stream of
+    // failed reads and writes once the game runs.
+    std::error_code ec;
+    if (!o.assetDir.empty() && !std::filesystem::is_directory(o.assetDir, ec))
+        return Error{"--assets: " + QuoteText(o.assetDir.string(), kPathShown) +
+                     " is not a folder"};
+    if (!o.dataDir.empty() && std::filesystem::exists(o.dataDir, ec) &&
+        !std::filesystem::is_directory(o.dataDir, ec))
+        return Error{"--data-dir: " + QuoteText(o.dataDir.string(), kPathShown) +
+                     " is not a folder"};
+    if (!o.screenshot.empty() && std::filesystem::is_directory(o.screenshot, ec))
+        return Error{"--screenshot: " + QuoteText(o.screenshot.string(), kPathShown) +
+                     " is a folder, not a file name"};
     if (o.headless && !o.frames)
         return Error{"--headless needs --frames N"};
     if (o.headless && !o.screenshot.empty())

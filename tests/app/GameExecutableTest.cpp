@@ -77,6 +77,10 @@ TEST(GameExecutableTest, HostileArgumentsAreRefusedWithAShortMessage) {
         {"--headless --frames 1 --input", "--input needs a path"},
         {"--headless --frames 1 --input ''", "--input: the path is empty"},
         {"--headless --frames 1 --scene " + std::string(3000, 's'), "--scene: \"sssss"},
+        {"--headless --frames 1 --assets /dev/zero", "--assets: \"/dev/zero\" is not a folder"},
+        {"--headless --frames 1 --assets /no/such/folder", "--assets: \"/no/such/folder\" is not"},
+        {"--headless --frames 1 --data-dir /dev/null", "--data-dir: \"/dev/null\" is not a folder"},
+        {"--frames 1 --screenshot /tmp", "--screenshot: \"/tmp\" is a folder, not a file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.substr(0, 60));

@@ -16,6 +16,22 @@ using nlohmann::json;
 namespace {
 // Two short keys; anything near this size is not a settings file.
 constexpr size_t kMaxSettingsBytes = 64u << 10;
+// "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", as Random::Guid writes it.
+constexpr size_t kDeviceIdBytes = 36;
+
+// Only an id of the form the game writes is reused: anything else would reach the kits' logs
+// and the ad kit as it stands.
+bool IsGuidText(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() != kDeviceIdBytes)
+        return false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
 Result<KitSettings> KitSettings::Load(const std::filesystem::path& file) {
@@ -162,10 +178,11 @@ const std::string& Kits::deviceUniqueIdentifier() {
         return deviceId_;
     const std::filesystem::path file =
         world_.System<Storage>().folder().Root() / "kits" / "device-id";
-    if (auto bytes = ReadWholeFile(file); bytes && bytes->size() == 36) {
+    if (auto bytes = ReadWholeFile(file, kDeviceIdBytes); bytes && IsGuidText(*bytes)) {
         deviceId_.assign(bytes->begin(), bytes->end());
         return deviceId_;
     }
+    // Missing or damaged (it cannot be mended): a fresh id replaces it.
     // Not the game's seeded generator: two installs must not share an id.
     std::random_device entropy;
     Random fresh((static_cast<uint64_t>(entropy()) << 32) ^ entropy());

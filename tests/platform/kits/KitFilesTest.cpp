@@ -1,11 +1,13 @@
-// The kits' settings file: read only when it is a small regular JSON file, and never echoed,
-// since its values are the publisher's secrets.
+// Files of the kits: the settings, read only when they are a small regular JSON file and
+// never echoed, since their values are the publisher's secrets; the installation's id, reused
+// only when it is one the game wrote; and the call logs, written whatever text a call carries.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/kits/Kits.h"
@@ -77,6 +79,55 @@ TEST_F(KitSettingsTest, BadFilesAreRefusedWithAMessageThatNeverShowsAValue) {
         EXPECT_EQ(s.error().find("SECRET"), std::string::npos) << "a value shown: " << s.error();
         EXPECT_LE(s.error().size(), 300u) << s.error();
     }
+}
+
+class KitFilesTest : public SceneFixture {};
+
+TEST_F(KitFilesTest, ADamagedDeviceIdIsReplacedAndAGoodOneKept) {
+    const auto file = data.path() / "kits" / "device-id";
+    std::filesystem::create_directories(file.parent_path());
+    const std::string good = "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the form the game writes", good, true},
+        {"not UTF-8, right length", std::string(36, '\xff'), false},
+        {"a newline in it", std::string(35, 'a') + "\n", false},
+        {"dashes in the wrong places", std::string(36, '-'), false},
+        {"one byte too long", good + "0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        World w(MakeSettings(TestAssetRoot(), data.path()));
+        Kits& kits = w.System<Kits>();
+        const std::string id = kits.deviceUniqueIdentifier();
+        if (c.kept) {
+            EXPECT_EQ(id, good);
+            continue;
+        }
+        ASSERT_EQ(id.size(), 36u);
+        EXPECT_NE(id, c.bytes);
+        std::ifstream in(file, std::ios::binary);
+        const std::string stored((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(stored, id) << "the fresh id is kept for the next start";
+        // The ad kit logs the id: a damaged one used to make the log's JSON writer throw.
+        kits.ads().SetUserId(id);
+    }
+}
+
+TEST_F(KitFilesTest, ACallWithTextThatIsNotUtf8IsStillLogged) {
+    Kits& kits = world.System<Kits>();
+    kits.analytics().ProgressionComplete("Land\xff\xfe_3");
+    std::ifstream in(data.path() / "logs" / "analytics.jsonl");
+    std::string line, last;
+    while (std::getline(in, line))
+        last = line;
+    EXPECT_NE(last.find("\"progression\":\"Land\xef\xbf\xbd\xef\xbf\xbd_3\""), std::string::npos)
+        << "bad bytes become U+FFFD: " << last;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "platform/scene/JsonReader.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -22,6 +22,46 @@ struct Overflow {
     bool negative;
 };
 
+// True when the JSON number `token` is too large in magnitude for a double. from_chars, not
+// strtod, so the player's locale (a decimal comma) cannot change the answer; it reports
+// numbers too small the same way, told apart here by where the first significant digit sits.
+bool Overflows(std::string_view token) {
+    double value = 0;
+    const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (r.ec != std::errc::result_out_of_range)
+        return false;
+    size_t i = token[0] == '-' ? 1 : 0;
+    int64_t leadingPower = 0;  // power of ten of the first significant digit
+    bool seenDigit = false;
+    int64_t integerDigits = 0, fractionZeros = 0;
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
+        if (seenDigit || token[i] != '0') {
+            seenDigit = true;
+            ++integerDigits;
+        }
+    if (i < token.size() && token[i] == '.')
+        for (++i; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
+            if (!seenDigit) {
+                if (token[i] != '0')
+                    seenDigit = true;
+                else
+                    ++fractionZeros;
+            }
+    leadingPower = integerDigits > 0 ? integerDigits - 1 : -(fractionZeros + 1);
+    int64_t exponent = 0;
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        const bool negative = i < token.size() && token[i] == '-';
+        if (i < token.size() && (token[i] == '-' || token[i] == '+'))
+            ++i;
+        for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (token[i] - '0'), 1'000'000'000);
+        if (negative)
+            exponent = -exponent;
+    }
+    return leadingPower + exponent > 0;
+}
+
 // The parser stops at a number a double cannot hold before any handler sees it. Such numbers
 // are found here, outside strings, and written as 0 in a copy of the text; the handler then
 // stores an infinite number in their place, so the field that reads one can say where it is.
@@ -29,7 +69,6 @@ std::vector<Overflow> FindOverflows(std::string_view text, std::string& patched)
     std::vector<Overflow> found;
     size_t numberIndex = 0;
     bool inString = false;
-    std::string token;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
@@ -50,10 +89,7 @@ std::vector<Overflow> FindOverflows(std::string_view text, std::string& patched)
                ((text[end] >= '0' && text[end] <= '9') || text[end] == '-' || text[end] == '+' ||
                 text[end] == '.' || text[end] == 'e' || text[end] == 'E'))
             ++end;
-        token.assign(text.substr(i, end - i));
-        errno = 0;
-        const double v = std::strtod(token.c_str(), nullptr);
-        if (std::isinf(v)) {
+        if (Overflows(text.substr(i, end - i))) {
             if (patched.empty())
                 patched.assign(text);
             // Same length, so later offsets (and the parser's line and column) stay put.

@@ -32,6 +32,21 @@ TEST(JsonReader, NumbersTooLargeForADoubleReadAsInfiniteInTheirPlace) {
     EXPECT_EQ((*j)["c"].get<double>(), 0.0) << "a number too small is plain zero";
     EXPECT_EQ((*j)["d"], "1e400") << "inside a string it is text";
     EXPECT_EQ((*j)["e"], 7);
+    // Told apart by size, not by how they are written.
+    struct Edge {
+        const char* number;
+        bool infinite;
+    };
+    const Edge edges[] = {
+        {"1.8e308", true},  {"0.5e309", true},    {"-200000000000000000000000e285", true},
+        {"1.7e308", false}, {"100e306", false},   {"0.1e-330", false},
+        {"4e-320", false},  {"0.0e99999", false}, {"1e99999999999999999999", true},
+    };
+    for (const Edge& e : edges) {
+        auto v = ParseJson(std::string("[") + e.number + "]", "n.json");
+        ASSERT_TRUE(v.ok()) << e.number << ": " << v.error();
+        EXPECT_EQ(std::isinf((*v)[0].get<double>()), e.infinite) << e.number;
+    }
     // Digits past 64 bits are a finite double, not an overflow.
     auto big = ParseJson("[123456789012345678901234567890]", "n.json");
     ASSERT_TRUE(big.ok()) << big.error();

@@ -87,12 +87,7 @@ std::string Seconds(float s) {
 }
 
 std::string Quoted(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 2);
-    out.push_back('"');
-    out.append(s);
-    out.push_back('"');
-    return out;
+    return QuoteText(s);
 }
 
 std::optional<Problem> CheckCondition(const AnimatorController& c, const AnimatorCondition& cond,

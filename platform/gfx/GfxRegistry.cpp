@@ -21,8 +21,8 @@ ModelName::ModelName(std::string_view name)
 
 Result<ModelName> ModelName::Parse(std::string_view name) {
     if (MeshLibrary::Instance().Find(name) < 0)
-        return Error{"unknown model \"" + std::string(name) +
-                     "\" (one of: " + MeshLibrary::Instance().NameList() + ")"};
+        return Error{"unknown model " + QuoteText(name) +
+                     " (one of: " + MeshLibrary::Instance().NameList() + ")"};
     return ModelName(name);
 }
 

@@ -12,7 +12,9 @@
 //
 // References name objects by path from the file's roots ("/Canvas/LoadingBar"); a field
 // of component type takes that object's component of the field's type. A file with an
-// unknown type, field, enumeration name or reference is rejected whole.
+// unknown type, field, enumeration name or reference is rejected whole, and so is one beyond
+// the limits of JsonReader.h, a number that does not fit its field, an object name over 128
+// bytes or with a control character, or objects nested over 32 deep (templates included).
 #pragma once
 
 #include <memory>

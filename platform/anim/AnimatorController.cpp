@@ -87,7 +87,12 @@ std::string Seconds(float s) {
 }
 
 std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    std::string out;
+    out.reserve(s.size() + 2);
+    out.push_back('"');
+    out.append(s);
+    out.push_back('"');
+    return out;
 }
 
 std::optional<Problem> CheckCondition(const AnimatorController& c, const AnimatorCondition& cond,

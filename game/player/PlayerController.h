@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "game/graves/GraveController.h"
@@ -175,6 +176,10 @@ private:
     Routine Climb();
     /// Brings the worker down from the top of a climb onto what is under it in `duration`.
     void Land(float duration);
+    /// Drives the height of a landing under way, one frame's worth.
+    void UpdateLanding();
+    /// The first solid thing under the worker's capsule centre.
+    std::optional<RaycastHit> GroundBelow() const;
     void DeliveryCheck();
     void UpdateWaitingMissions();
     Routine Release();
@@ -192,6 +197,11 @@ private:
     Ref<Animator> animator_;
     /// The pending tool release.
     Coroutine releaseCoroutine;
+    /// The landing after a climb: the height it starts from, seconds into it, its length
+    /// (0 while none is under way).
+    float landingFrom_ = 0;
+    float landingTime_ = 0;
+    float landingDuration_ = 0;
 };
 
 }  // namespace tw

@@ -422,6 +422,21 @@ TEST_F(ClimbTest, TheWorkerComesDownInAboutTheTimeItWentUp) {
     EXPECT_NEAR(landed - top, 0.9, 0.1) << "down in the rise's time, not drifting";
 }
 
+TEST_F(ClimbTest, AFingerStillSteersWhileTheWorkerComesDown) {
+    Place("Wall", Vec3(0, 0.6f, 1.4f));
+    finger.Down(540, 600);
+    Frames(1);
+    ASSERT_TRUE(worker->climbing);
+    finger.Move(540, 700);  // straight on
+    Step(1.1);
+    ASSERT_FALSE(worker->climbing) << "with the finger down the climb ends after 1 s";
+    const Vec3 before = worker->transform().position();
+    ASSERT_GT(before.y, 2) << "still coming down";
+    Step(0.3);
+    EXPECT_GT(worker->transform().position().z, before.z + 0.2f) << "pushed on meanwhile";
+    EXPECT_LT(worker->transform().position().y, before.y);
+}
+
 TEST_F(ClimbTest, WithTheFingerDownTheClimbEndsAfterOneSecondAndSteeringOnlyTurns) {
     Place("Wall", Vec3(0, 0.6f, 1.4f));
     finger.Down(540, 600);

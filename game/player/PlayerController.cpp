@@ -370,6 +370,10 @@ Vec3 PlayerController::CapsuleCentre() const {
     return transform().position();
 }
 
+uint32_t PlayerController::OtherLayers() const {
+    return kAllLayers & ~(1u << static_cast<uint32_t>(gameObject().layer));
+}
+
 bool PlayerController::IsGrounded() const {
     // A sphere a little narrower than the capsule, dropped from its centre to just below its
     // bottom: it finds a floor, a wall top or a node's trunk under the feet. The worker's own
@@ -378,10 +382,9 @@ bool PlayerController::IsGrounded() const {
     const auto* capsule = GetComponent<CapsuleCollider>();
     const float radius = capsule ? capsule->radius * 0.9f : 0.1f;
     const float drop = capsule ? std::max(capsule->height * 0.5f - radius, 0.0f) + kSkin : kSkin;
-    const uint32_t others = kAllLayers & ~(1u << static_cast<uint32_t>(gameObject().layer));
     return world()
         .System<Physics>()
-        .SphereCast(CapsuleCentre(), radius, -kUp, drop, others, QueryTriggers::Ignore)
+        .SphereCast(CapsuleCentre(), radius, -kUp, drop, OtherLayers(), QueryTriggers::Ignore)
         .has_value();
 }
 
@@ -639,8 +642,7 @@ void PlayerController::Land(float duration) {
 }
 
 std::optional<RaycastHit> PlayerController::GroundBelow() const {
-    const uint32_t others = kAllLayers & ~(1u << static_cast<uint32_t>(gameObject().layer));
-    return world().System<Physics>().Raycast(CapsuleCentre(), -kUp, kLandingSearch, others,
+    return world().System<Physics>().Raycast(CapsuleCentre(), -kUp, kLandingSearch, OtherLayers(),
                                              QueryTriggers::Ignore);
 }
 

@@ -192,6 +192,8 @@ private:
     Vec3 CapsuleCentre() const;
     /// Something solid is right under the worker's feet.
     bool IsGrounded() const;
+    /// Every layer but the worker's own, for looking at the world around it.
+    uint32_t OtherLayers() const;
 
     Ref<Rigidbody> body_;
     Ref<Animator> animator_;

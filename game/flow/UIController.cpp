@@ -131,7 +131,10 @@ void UIController::Update() {
     GameObject* panel = WorkPanel();
     if (!panel || !panel->activeInHierarchy() || !workText)
         return;
-    workText->text = "%" + std::to_string(static_cast<int>(workFill->fillAmount * 100.0f));
+    // Built by appending: GCC 12 misreads "%" + std::string as an overlapping copy.
+    std::string text(1, '%');
+    text += std::to_string(static_cast<int>(workFill->fillAmount * 100.0f));
+    workText->text = std::move(text);
 }
 
 }  // namespace tw

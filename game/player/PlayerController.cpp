@@ -153,6 +153,7 @@ bool PlayerController::OwnsTool(ToolType tool) const {
 // --- Input and motion ----------------------------------------------------------------------
 
 void PlayerController::Update() {
+    UpdateLanding();
     ReadInput();
     ChooseWork();
     UpdateWaitingMissions();
@@ -369,6 +370,10 @@ Vec3 PlayerController::CapsuleCentre() const {
     return transform().position();
 }
 
+uint32_t PlayerController::OtherLayers() const {
+    return kAllLayers & ~(1u << static_cast<uint32_t>(gameObject().layer));
+}
+
 bool PlayerController::IsGrounded() const {
     // A sphere a little narrower than the capsule, dropped from its centre to just below its
     // bottom: it finds a floor, a wall top or a node's trunk under the feet. The worker's own
@@ -377,10 +382,9 @@ bool PlayerController::IsGrounded() const {
     const auto* capsule = GetComponent<CapsuleCollider>();
     const float radius = capsule ? capsule->radius * 0.9f : 0.1f;
     const float drop = capsule ? std::max(capsule->height * 0.5f - radius, 0.0f) + kSkin : kSkin;
-    const uint32_t others = kAllLayers & ~(1u << static_cast<uint32_t>(gameObject().layer));
     return world()
         .System<Physics>()
-        .SphereCast(CapsuleCentre(), radius, -kUp, drop, others, QueryTriggers::Ignore)
+        .SphereCast(CapsuleCentre(), radius, -kUp, drop, OtherLayers(), QueryTriggers::Ignore)
         .has_value();
 }
 
@@ -608,6 +612,7 @@ Routine PlayerController::Climb() {
                 const float length = animator_->GetCurrentAnimatorStateInfo(0).length;
                 GameObject& me = transform();
                 const float rise = 0.75f * length;
+                landingDuration_ = 0;  // a new rise ends a landing still under way
                 Ref<PlayerController> self(this);
                 tween::Move(me, me.position() + me.up() * 4.0f + me.forward(), rise)
                     .OnComplete([self, rise] {
@@ -627,22 +632,41 @@ Routine PlayerController::Climb() {
 void PlayerController::Land(float duration) {
     // Left to gravity against the body's drag the worker would sink at a few units a second,
     // twice as long as it rose. It comes down onto what is under it in the rise's time,
-    // slow at the top and fast at the end, as a fall does.
-    GameObject& me = transform();
+    // slow at the top and fast at the end, as a fall does; only its height is driven, so a
+    // finger still steers it meanwhile.
     if (body_)
         body_->SetVelocity(Vec3(0));
-    const uint32_t others = kAllLayers & ~(1u << static_cast<uint32_t>(gameObject().layer));
-    const auto ground = world().System<Physics>().Raycast(CapsuleCentre(), -kUp, kLandingSearch,
-                                                          others, QueryTriggers::Ignore);
-    if (!ground)
-        return;  // nothing below: the body falls as bodies do
-    Vec3 target = me.position();
-    target.y = ground->point.y;
-    Ref<PlayerController> self(this);
-    tween::Move(me, target, duration).SetEase(Ease::InQuad).OnComplete([self] {
-        if (self && self->body_)
-            self->body_->SetVelocity(Vec3(0));
-    });
+    landingFrom_ = transform().position().y;
+    landingTime_ = 0;
+    landingDuration_ = duration;
+}
+
+std::optional<RaycastHit> PlayerController::GroundBelow() const {
+    return world().System<Physics>().Raycast(CapsuleCentre(), -kUp, kLandingSearch, OtherLayers(),
+                                             QueryTriggers::Ignore);
+}
+
+void PlayerController::UpdateLanding() {
+    if (landingDuration_ <= 0)
+        return;
+    const auto ground = GroundBelow();
+    if (!ground) {
+        landingDuration_ = 0;  // nothing below: the body falls as bodies do
+        return;
+    }
+    landingTime_ += world().deltaTime();
+    const float t = std::min(landingTime_ / landingDuration_, 1.0f);
+    GameObject& me = transform();
+    Vec3 p = me.position();
+    p.y = std::max(landingFrom_ + (ground->point.y - landingFrom_) * t * t, ground->point.y);
+    me.SetPosition(p);
+    if (body_) {
+        Vec3 v = body_->velocity();
+        v.y = 0;
+        body_->SetVelocity(v);
+    }
+    if (t >= 1)
+        landingDuration_ = 0;
 }
 
 GameObject* PlayerController::ToolModel(ToolType tool) const {

@@ -33,7 +33,7 @@ const std::string& DecimalSeparator() {
 
 void SetDecimalSeparator(std::string separator) {
     if (separator.empty() || separator.size() > kLongestSeparator)
-        separator = ".";
+        separator.assign(1, '.');
     Separator() = std::move(separator);
 }
 

@@ -171,6 +171,8 @@ bool Window::FitDrawable(int width, int height) {
     }
     SDL_SetWindowSize(window_, std::max(1, static_cast<int>(w)), std::max(1, static_cast<int>(h)));
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    // Lets the new size reach the drawable before the caller reads it for the world's screen.
+    SDL_PumpEvents();
     return fits;
 }
 

@@ -343,12 +343,15 @@ TEST_P(ClimbLimitTest, ClimbsOnlyLowWallsCloseAheadOfALowWorker) {
     const ClimbCase& c = GetParam();
     GameObject& wall = world.CreateObject("Tall wall");
     wall.layer = NameToLayer(c.layer);
-    wall.SetPosition(Vec3(0, 2, c.wallDistance + 0.5f));
+    // The worker stands at z 4, where the physics reports a face 1 unit ahead as exactly 1
+    // (nearer the origin the ray's float arithmetic makes it 0.99999988).
+    constexpr float kAt = 4;
+    wall.SetPosition(Vec3(0, 2, kAt + c.wallDistance + 0.5f));
     wall.AddComponent<BoxCollider>().size = Vec3(4, 4, 1);
     // Held where it is put: gravity in the frame's physics steps would take a worker placed
     // at exactly 2 below the limit before the test looks.
     body->isKinematic = true;
-    worker->transform().SetPosition(Vec3(0, c.height, 0));
+    worker->transform().SetPosition(Vec3(0, c.height, kAt));
     world.System<Physics>().SyncTransforms();
     Frames(1);
     EXPECT_EQ(worker->climbing, c.climbs);
@@ -358,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ClimbLimitTest,
     testing::Values(ClimbCase{"close", 0.9f, 0, "PlatformWall", true},
                     ClimbCase{"just under 1", 0.98f, 0, "PlatformWall", true},
-                    ClimbCase{"1.001 away", 1.001f, 0, "PlatformWall", false},
+                    ClimbCase{"exactly 1 away", 1.0f, 0, "PlatformWall", false},
                     ClimbCase{"1.05 away", 1.05f, 0, "PlatformWall", false},
                     ClimbCase{"not climbable", 0.9f, 0, "Default", false},
                     ClimbCase{"worker at 1.9", 0.9f, 1.9f, "PlatformWall", true},
@@ -417,6 +420,21 @@ TEST_F(ClimbTest, TheWorkerComesDownInAboutTheTimeItWentUp) {
     EXPECT_NEAR(top, 0.9, 0.05);
     ASSERT_GT(landed, 0) << "it lands on the wall's top";
     EXPECT_NEAR(landed - top, 0.9, 0.1) << "down in the rise's time, not drifting";
+}
+
+TEST_F(ClimbTest, AFingerStillSteersWhileTheWorkerComesDown) {
+    Place("Wall", Vec3(0, 0.6f, 1.4f));
+    finger.Down(540, 600);
+    Frames(1);
+    ASSERT_TRUE(worker->climbing);
+    finger.Move(540, 700);  // straight on
+    Step(1.1);
+    ASSERT_FALSE(worker->climbing) << "with the finger down the climb ends after 1 s";
+    const Vec3 before = worker->transform().position();
+    ASSERT_GT(before.y, 2) << "still coming down";
+    Step(0.3);
+    EXPECT_GT(worker->transform().position().z, before.z + 0.2f) << "pushed on meanwhile";
+    EXPECT_LT(worker->transform().position().y, before.y);
 }
 
 TEST_F(ClimbTest, WithTheFingerDownTheClimbEndsAfterOneSecondAndSteeringOnlyTurns) {

@@ -10,6 +10,13 @@
 #include "platform/core/NumberLocale.h"
 #include "support/SceneFixture.h"
 
+// glibc keeps the locale path it is given in LOCPATH for the rest of the process, which a
+// sanitizer build's leak check reports as lost. It is the C library's, once per path; the
+// sanitizer reads these patterns, other builds never call this.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+
 namespace tw::test {
 namespace {
 

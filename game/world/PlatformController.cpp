@@ -320,6 +320,11 @@ void PlatformController::SetRoadStatus(float /*wait*/, bool animate) {
 }
 
 void PlatformController::SetRoadStatus(bool animate) {
+    // Normally SetPlatformCorners found it already; a road refreshed on its own still must
+    // not treat a locked tile as open.
+    if (!unlockableController)
+        unlockableController = Ref<UnlockablePlatformController>(
+            gameObject().GetComponent<UnlockablePlatformController>());
     const bool playing = IsPlaying(world());
     const bool open =
         !playing || !unlockableController || unlockableController->status == UStatus::Unlocked;

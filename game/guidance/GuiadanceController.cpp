@@ -1,5 +1,7 @@
 #include "game/guidance/GuiadanceController.h"
 
+#include <algorithm>
+
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
 #include "game/guidance/Utf16.h"
@@ -13,6 +15,7 @@ void GuiadanceController::Reflect(TypeBuilder<GuiadanceController>& t) {
     t.Field("ui", &GuiadanceController::ui);
     t.Field("title", &GuiadanceController::title);
     t.Field("desc", &GuiadanceController::desc);
+    t.Field("tapHint", &GuiadanceController::tapHint);
     t.Field("OnShow", &GuiadanceController::OnShow);
     t.Field("OnHide", &GuiadanceController::OnHide);
     t.Method("GetNextGuide",
@@ -63,6 +66,7 @@ void GuiadanceController::Release() {
     } else if (guides.empty()) {
         OnHide.Invoke();
     }
+    holdsPause_ = false;
     if (level) {
         level->ResumeGame();
         VirtualCamera* active =
@@ -112,11 +116,18 @@ Routine GuiadanceController::ShowGuide(float waitForStart) {
     LevelController* level = LevelController::instance.get();
     if (head->Arrow) {
         head->Arrow->SetActive(true);
-        if (level && level->playerController)
-            level->playerController->AddWaitingMission(head->Arrow.get(), true);
+        // Once only: HideArrow takes one entry off, and a second would keep the worker's
+        // pointer on an arrow already hidden (an item queued again shows the same arrow).
+        if (PlayerController* worker = level ? level->playerController.get() : nullptr) {
+            const auto& missions = worker->waitingMissions;
+            if (std::find(missions.begin(), missions.end(), head->Arrow) == missions.end())
+                worker->AddWaitingMission(head->Arrow.get(), true);
+        }
     }
-    if (level && level->playing)
+    if (level && level->playing) {
         level->PauseGame();
+        holdsPause_ = true;
+    }
 
     if (Ref<tw::VirtualCamera> closeUp = head->VirtualCamera) {
         const VirtualCamera* active =
@@ -206,6 +217,33 @@ void GuiadanceController::ShowGuideUI() {
 }
 
 void GuiadanceController::LateUpdate() {
+    TapCheck();
+    if (GameObject* hint = tapHint.get()) {
+        const bool waiting =
+            isActive && waitTapToScreen && wordIndex == wordCount && ui && ui->activeSelf();
+        if (hint->activeSelf() != waiting)
+            hint->SetActive(waiting);
+    }
+}
+
+void GuiadanceController::OnDisable() {
+    if (!enabled())
+        return;  // only the component was switched off: its sequences still run
+    // The object went (a scene change takes the HUD, the level controller stays) and its
+    // sequences with it. Play must not stay paused behind a guide nobody shows any more;
+    // the guide stays at the head and shows again from its start once the queue is back.
+    headSerial_ += 1;
+    isActive = false;
+    init = false;
+    wordIndex = -1;
+    if (holdsPause_) {
+        holdsPause_ = false;
+        if (LevelController* level = LevelController::instance.get())
+            level->ResumeGame();
+    }
+}
+
+void GuiadanceController::TapCheck() {
     const bool tapped = world().System<Input>().GetMouseButtonDown(0);
     if (isActive) {
         if (tapped && wordIndex == wordCount && waitTapToScreen)

@@ -32,6 +32,9 @@ public:
     Ref<GameObject> ui;
     Ref<Text> title;
     Ref<Text> desc;
+    /// Optional: shown while the guide on screen waits for a tap and its text is complete,
+    /// so the player knows the game is not stuck.
+    Ref<GameObject> tapHint;
     Event OnShow;
     Event OnHide;
 
@@ -51,8 +54,8 @@ public:
     /// The head is dismissed by a tap.
     bool waitTapToScreen = false;
 
-    /// Appends the given guides of `item` and starts a showing sequence with the first
-    /// one's WaitForStart.
+    /// Appends every guide of `item`. Unless a guide is showing already (it then follows in
+    /// turn), starts showing after the first guide's WaitForStart.
     void AddGuideToQueue(GuidanceItemController& item);
     /// Dismisses the head guide and starts showing the next.
     void GetNextGuide();
@@ -63,16 +66,21 @@ public:
 
 protected:
     void LateUpdate() override;
+    void OnDisable() override;
 
 private:
     Routine ShowGuide(float waitForStart);
     Routine GetNextGuide(float waits);
     void ShowGuideUI();
+    /// The taps, after all per-frame work; starts a waiting guide once play runs.
+    void TapCheck();
     /// Hides the panel, resumes play and hands the view back to the main camera.
     void Release();
     /// The level's play gate and the worker's own.
     bool GatesOpen() const;
 
+    // This queue closed the play gate and has not opened it again.
+    bool holdsPause_ = false;
     // Counts dismissals, so a typing loop or a timer of a guide that has gone stops.
     uint64_t headSerial_ = 0;
 };

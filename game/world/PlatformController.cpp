@@ -320,6 +320,11 @@ void PlatformController::SetRoadStatus(float /*wait*/, bool animate) {
 }
 
 void PlatformController::SetRoadStatus(bool animate) {
+    // Normally SetPlatformCorners found it already; a road refreshed on its own still must
+    // not treat a locked tile as open.
+    if (!unlockableController)
+        unlockableController = Ref<UnlockablePlatformController>(
+            gameObject().GetComponent<UnlockablePlatformController>());
     const bool playing = IsPlaying(world());
     const bool open =
         !playing || !unlockableController || unlockableController->status == UStatus::Unlocked;
@@ -419,8 +424,10 @@ void PlatformController::SetRoadStatus(bool animate) {
         grow_.Kill();
         root->localScale = Vec3(0, 1, 0);
         grow_ = tween::Scale(*root, Vec3(1), kRoadGrowSeconds).SetEase(Ease::InCirc);
-    } else {
-        // A grow still running keeps going: a neighbour's refresh does not cut it short.
+    } else if (!grow_.IsActive()) {
+        // A grow still running keeps going: a neighbour's refresh in the same frame (or the
+        // layout pass at start) would otherwise hand the tween a full-size start and the
+        // opened road would never be seen growing.
         root->localScale = Vec3(1);
     }
 }

@@ -117,7 +117,6 @@ void PlatformsController::SetGrass() {
     dirtyList_.clear();
     for (size_t i : list)
         dirty_[i] = 0;
-    lastProbes_ = 0;
     for (size_t i : list)
         if (sortedPlatforms[i]->selectedModel)
             SetGrassOf(*sortedPlatforms[i]);
@@ -127,14 +126,13 @@ void PlatformsController::SetGrassAll() {
     allDirty_ = false;
     std::fill(dirty_.begin(), dirty_.end(), 0);
     dirtyList_.clear();
-    lastProbes_ = 0;
     for (PlatformController* tile : sortedPlatforms)
         if (tile->selectedModel)
             SetGrassOf(*tile);
 }
 
 void PlatformsController::SetGrassOf(PlatformController& tile) {
-    ++lastProbes_;
+    ++probes_;
     const auto hits = world().System<Physics>().BoxCastAll(
         tile.transform().position() + kCornerOffset, kCornerHalfExtents, kCornerDirection,
         Identity(), kCornerSweep, 1u << NameToLayer("Platforms"));

@@ -44,8 +44,8 @@ public:
     /// Marks `tile` and the tiles whose corner box can reach its colliders for the next
     /// SetGrass; called before and after a tile changes its model.
     void MarkGrassDirty(PlatformController& tile);
-    /// Tiles probed by the last SetGrass.
-    size_t lastGrassProbes() const { return lastProbes_; }
+    /// Corner boxes swept since the scene started (the cost of the grass, for benchmarks).
+    size_t grassProbes() const { return probes_; }
 
     static void Reflect(TypeBuilder<PlatformsController>& t);
 
@@ -75,7 +75,7 @@ private:
     std::vector<char> dirty_;
     std::vector<size_t> dirtyList_;
     bool allDirty_ = true;
-    size_t lastProbes_ = 0;
+    size_t probes_ = 0;
 };
 
 }  // namespace tw

@@ -182,5 +182,10 @@ void UnlockableController::ReflectCommon(TypeBuilder<T>& t) {
     t.Field("OnUnlock", static_cast<Event T::*>(&U::OnUnlock));
     t.Field("OnSetKey", static_cast<Event T::*>(&U::OnSetKey));
     t.Field("OnLock", static_cast<Event T::*>(&U::OnLock));
+    // For listeners in level data (a blocker of another kind, a debug control).
+    t.Method("Lock", static_cast<void (T::*)()>(&U::Lock));
+    t.Method("Disable", static_cast<void (T::*)()>(&U::Disable));
+    t.Method("SaveGame", static_cast<void (T::*)()>(&U::SaveGame));
+    t.Method("RemoveAllGame", static_cast<void (T::*)()>(&U::RemoveAllGame));
 }
 }  // namespace tw

@@ -40,15 +40,15 @@ void BuildPaymentPad(MeshBuilder& b) {
     b.SetTransform(Mat4(1));
 }
 
-// A price tag on a short post: a rounded board facing -z, its face 0.8 x 0.45 with the
+// A price tag on a short post: a rounded board facing -z, its face 1.1 x 0.45 with the
 // middle of the face 1.2 above the ground, where the scene puts the icon and the number.
 void BuildPriceTag(MeshBuilder& b) {
     b.UseFixed(kTagEdge);
     b.Box(Vec3(0, 0.5f, 0.04f), Vec3(0.07f, 1.0f, 0.07f));
     b.SetTransform(At(Vec3(0, 1.2f, 0), Vec3(-90, 0, 0)));
-    b.Prism(RoundedRect(0.44f, 0.26f, 0.08f, 3), -0.02f, 0.05f);
+    b.Prism(RoundedRect(0.58f, 0.26f, 0.08f, 3), -0.02f, 0.05f);
     b.UseFixed(kTagBoard);
-    b.Prism(RoundedRect(0.4f, 0.22f, 0.06f, 3), 0.05f, 0.07f);
+    b.Prism(RoundedRect(0.54f, 0.22f, 0.06f, 3), 0.05f, 0.07f);
     b.SetTransform(Mat4(1));
 }
 

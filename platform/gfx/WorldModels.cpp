@@ -144,9 +144,9 @@ void BuildRoadCentre(MeshBuilder& b) {
 void BuildRoadEnd(MeshBuilder& b) {
     b.UseMaterial();
     b.SetTransform(glm::rotate(Mat4(1), glm::radians(90.0f), Vec3(1, 0, 0)));
-    b.Cylinder(Vec3(0, -0.01f, 0), 0.13f, 0.02f, 12);
+    b.Cylinder(Vec3(0, -0.01f, 0), 0.12f, 0.02f, 12);
     b.UseFixed(kKerb);
-    b.Cylinder(Vec3(0, -0.006f, 0), 0.14f, 0.012f, 12);
+    b.Cylinder(Vec3(0, -0.006f, 0), 0.13f, 0.012f, 12);
 }
 
 void BuildRoadSegment(MeshBuilder& b) {

@@ -6,6 +6,7 @@
 
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
+#include "game/guidance/ArrowController.h"
 #include "game/guidance/GuiadanceController.h"
 #include "game/guidance/GuidanceItemController.h"
 #include "game/player/PlayerController.h"
@@ -123,6 +124,7 @@ TEST_F(GuidanceQueueTest, TimedGuideWaitsCutsToTheCloseUpTypesAndMovesOnByItself
 
     Tap();  // a tap on a finished timed guide does nothing
     EXPECT_EQ(queue->guides.size(), 2u);
+    EXPECT_FALSE(Panel().Find("TapHint")->activeSelf()) << "it goes by itself: no tap hint";
 
     // Dismissed 3 s after the typing began, which was after the camera's wait.
     Run(150 - 60 - 1);
@@ -143,11 +145,14 @@ TEST_F(GuidanceQueueTest, TapGuideCompletesItsTextOnATapAndGoesOnlyOnTheNext) {
     const std::string& text = intro.guides[1].Description;
     EXPECT_TRUE(queue->waitTapToScreen);
 
+    GameObject& hint = *Panel().Find("TapHint");
+    EXPECT_FALSE(hint.activeSelf()) << "no tap hint while the text is typed";
     Tap();  // typing: the whole text on the next step, nothing dismissed
     EXPECT_TRUE(queue->showAll);
     Run(1);
     EXPECT_EQ(Shown(), text);
     EXPECT_EQ(queue->guides.size(), 1u);
+    EXPECT_TRUE(hint.activeSelf()) << "the finished text waits for a tap, and says so";
 
     Seconds(5);
     EXPECT_EQ(queue->guides.size(), 1u) << "it waits for a tap however long";
@@ -156,6 +161,7 @@ TEST_F(GuidanceQueueTest, TapGuideCompletesItsTextOnATapAndGoesOnlyOnTheNext) {
     Tap();
     EXPECT_TRUE(queue->guides.empty());
     EXPECT_FALSE(queue->isActive);
+    EXPECT_FALSE(hint.activeSelf());
     EXPECT_TRUE(level->playing) << "play resumes when the queue runs dry";
     EXPECT_FALSE(Panel().activeSelf());
     EXPECT_EQ(Camera("Mill").Priority(), 11);
@@ -345,6 +351,30 @@ TEST_F(GuidanceQueueTest, GuideWithoutPanelStillPausesAndShowsItsArrow) {
     EXPECT_TRUE(queue->guides.empty());
     EXPECT_TRUE(level->playing);
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"hide"}));
+
+    // Shown again: the arrow is one goal, so one HideArrow takes the worker off it.
+    Item("Hidden").ShowGuide();
+    Seconds(1.1);
+    EXPECT_EQ(worker->waitingMissions.size(), 1u);
+    Arrow("Other")->GetComponent<ArrowController>()->HideArrow();
+    EXPECT_TRUE(worker->waitingMissions.empty());
+}
+
+TEST_F(GuidanceQueueTest, QueueThatGoesAwayMidGuideGivesPlayBack) {
+    Item("Tapper").ShowGuide();
+    Run(3);
+    ASSERT_FALSE(level->playing);
+    queue->gameObject().SetActive(false);
+    EXPECT_TRUE(level->playing) << "no guide left on screen to tap away";
+    Run(3);
+    queue->gameObject().SetActive(true);
+    Run(1);
+    EXPECT_TRUE(queue->isActive) << "the guide shows again from its start";
+    EXPECT_FALSE(level->playing);
+    Run(10);
+    Tap();
+    EXPECT_TRUE(queue->guides.empty());
+    EXPECT_TRUE(level->playing);
 }
 
 TEST_F(GuidanceQueueTest, EmptyItemQueuesNothingAndStartsNothing) {

@@ -72,7 +72,8 @@ protected:
     }
     /// A new player: every save file gone (the run in memory is left as it is).
     void WipeData() {
-        world->System<Storage>().Flush();
+        if (world)
+            world->System<Storage>().Flush();
         for (const auto& entry : std::filesystem::directory_iterator(data.path()))
             std::filesystem::remove_all(entry.path());
         analytics.Clear();

@@ -5,6 +5,7 @@
 
 #include "game/guidance/GuidanceItemController.h"
 #include "game/world/EditTime.h"
+#include "game/world/PlatformsController.h"
 #include "game/world/UnlockableChestController.h"
 #include "game/world/UnlockablePlatformController.h"
 #include "platform/feedback/FeedbackPlayer.h"
@@ -90,6 +91,25 @@ TEST(UnlockableKeyTest, TileContentsAreKeyedUnderTheTileAndNumberedPerKind) {
     land.SetKey("", 3);
     EXPECT_EQ(innerLand.GetKey(), "Land_3_Land_0");
     EXPECT_EQ(shed.GetKey(), "Land_3_Building_2");
+
+    // The key label is hidden while playing; a designer's pass shows the key on it unless
+    // the registry hides every label.
+    GameObject& label = world.CreateObject("Label", &tile);
+    land.platformName = Ref<Text>(&label.AddComponent<Text>());
+    land.SetKey("", 3);
+    EXPECT_FALSE(label.activeSelf());
+    world.System<EditTime>();
+    land.SetKey("", 4);
+    EXPECT_TRUE(label.activeSelf()) << "no registry: nothing hides it";
+    EXPECT_EQ(label.GetComponent<Text>()->text, "Land_4");
+    auto& registry = world.CreateObject("Island").AddComponent<PlatformsController>();
+    tile.SetParent(&registry.gameObject());
+    land.SetKey("", 3);
+    EXPECT_FALSE(label.activeSelf()) << "disablePlatformNames is on by default";
+    registry.disablePlatformNames = false;
+    land.SetKey("", 3);
+    EXPECT_TRUE(label.activeSelf());
+    EXPECT_EQ(label.GetComponent<Text>()->text, "Land_3");
 
     // Keying fires OnSetKey once per call.
     int keyed = 0;
@@ -181,6 +201,23 @@ TEST_F(UnlockableControllerTest, APaidUnlockCountsALevelReportsItPlaysFeedbackAn
     EXPECT_EQ(gdc->GameData.TotalLevel, 1);
     EXPECT_EQ(analytics.lines.size(), 2u);
     EXPECT_EQ(gdc->saveCount(), saves);
+}
+
+TEST_F(UnlockableControllerTest, EachKindPlaysItsOwnFeedbackSet) {
+    const std::pair<UnlockType, const char*> cases[] = {
+        {UnlockType::Land, "AreaUnlock"},
+        {UnlockType::Bridge, "AreaUnlock"},
+        {UnlockType::Building, "BuildingUnlock"},
+        {UnlockType::Chest, "ChestOpen"},
+    };
+    for (auto [kind, set] : cases) {
+        SCOPED_TRACE(set);
+        WipeData();
+        Start([&] { U("/Shop").unlockType = kind; });
+        U("/Shop").Unlock(true);
+        for (const char* other : {"AreaUnlock", "BuildingUnlock", "ChestOpen"})
+            EXPECT_EQ(Feedback(other).IsPlaying(), std::string(other) == set) << other;
+    }
 }
 
 TEST_F(UnlockableControllerTest, ARestartShowsOpenObjectsQuietly) {

@@ -179,7 +179,16 @@ void ProductMachineController::RestoreStock() {
             }
     if (!getMaterial || !getMaterial->spawnPrefab || !pickArea)
         return;
-    for (int32_t i = 0; i < file->Get("waiting"); ++i) {
+    // The column never holds more than one above its limit (a double production started at
+    // the limit); a larger count is a damaged file and must not spawn without bound.
+    int32_t waiting = file->Get("waiting");
+    const int32_t most = std::max(0, maxProductCapacity) + 1;
+    if (waiting > most) {
+        std::fprintf(stderr, "%s: field \"waiting\": %d is above the column's %d; %d restored\n",
+                     StockFileName().c_str(), waiting, most, most);
+        waiting = most;
+    }
+    for (int32_t i = 0; i < waiting; ++i) {
         GameObject& item = SpawnInPickArea(ColumnSlot(spawnedObjects.size()));
         SetPickable(item, true);
         spawnedObjects.emplace_back(&item);

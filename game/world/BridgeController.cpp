@@ -61,6 +61,12 @@ void BridgeController::SetColliders() {
         openEnd(-me.right(), upColliderCenter);
         openEnd(me.right(), bottomColliderCenter);
     }
+    // The sweeps take away the tile walls at the bridge's ends so the way is free once it
+    // opens. In the game an end is opened by them only toward an open tile over a paid
+    // bridge: otherwise the wall is gone and the end collider is all that keeps the worker
+    // off a locked bridge or a locked tile.
+    const bool playing = IsPlaying(world());
+    const bool paid = own && own->status == UnlockableController::Status::Unlocked;
     const std::array<std::pair<const Ref<GameObject>*, float>, 4> sweeps = {
         std::pair{&upCollider1, 1.0f}, std::pair{&upCollider2, -1.0f},
         std::pair{&bottomCollider1, 1.0f}, std::pair{&bottomCollider2, -1.0f}};
@@ -73,9 +79,13 @@ void BridgeController::SetColliders() {
                                me.forward() * sweeps[i].second, Identity(), kSweep, wallMask);
         if (hits.empty())
             continue;
-        hits.front().collider->gameObject().SetActive(false);
+        GameObject& wall = hits.front().collider->gameObject();
+        const auto* tile = wall.GetComponentInParent<UnlockablePlatformController>();
+        wall.SetActive(false);
         const Ref<GameObject>& end = i < 2 ? upColliderCenter : bottomColliderCenter;
-        if (end)
+        const bool open =
+            !playing || (paid && tile && tile->status == UnlockableController::Status::Unlocked);
+        if (end && open)
             end->SetActive(false);
     }
 }

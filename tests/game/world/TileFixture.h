@@ -25,7 +25,8 @@ protected:
             *t.value(),
             Vec3(kTileSpacing * static_cast<float>(x), 0, kTileSpacing * static_cast<float>(z)),
             Identity(), parent ? parent : island);
-        o.name = "Tile " + std::to_string(x) + "," + std::to_string(z);
+        o.name = "Tile_" + std::to_string(x) + "_" + std::to_string(z);
+        o.GetComponent<UnlockablePlatformController>()->unlockKey = o.name;
         return *o.GetComponent<PlatformController>();
     }
     static UnlockablePlatformController& U(PlatformController& tile) {

@@ -324,3 +324,37 @@ TEST_F(GraveLifeTest, TheLabelTurnsYellowWhileTheWorkerTouchesTheGrave) {
 
 }  // namespace
 }  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(DroppedGraveTest, ADamagedPayoutFileIsReportedKeptAsideAndOwesNothing) {
+    const char* bad[] = {
+        "not json at all",
+        "{\"owed\": {\"Land_0_0\": -5}}",
+        "{\"owed\": {\"Land_0_0\": 5}, \"extra\": 1}",
+        "{\"owed\": "
+        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        Store("Land_0_0", {GraveState::fullyCompleted, 100});
+        const std::string s(text);
+        ASSERT_TRUE(w->System<Storage>().folder().Write(GravePayouts::kFileName,
+                                                        std::vector<uint8_t>(s.begin(), s.end())));
+        testing::internal::CaptureStderr();
+        Restart();
+        const int32_t before = Coins();
+        Step(3);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("GravePayouts.json"), std::string::npos) << err;
+        EXPECT_EQ(Coins(), before) << "nothing is paid from a file that cannot be read";
+        EXPECT_FALSE(w->System<Storage>().folder().Exists(GravePayouts::kFileName));
+    }
+    EXPECT_GE(std::distance(std::filesystem::directory_iterator(data.path() / "rejected"),
+                            std::filesystem::directory_iterator()),
+              4);
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -1,6 +1,8 @@
 // Cost of saving the game record, which the game rewrites after every ledger change: encoding
-// and decoding a typical record (nine ledger entries, five guidance ids), and a whole durable
-// save through the data folder (temporary file, flush, rename, folder flush).
+// and decoding a typical record (nine ledger entries, five guidance ids); what a save costs
+// the frame that asks for it (encode and hand-off to the writer thread), alone and as a
+// paying frame's two saves; the writer's throughput; and, for comparison, the old
+// synchronous durable save (temporary file, flush, rename, folder flush) on the frame thread.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,7 +10,10 @@
 #include <filesystem>
 
 #include "game/state/SaveFormat.h"
+#include "platform/core/World.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/SaveWriter.h"
+#include "platform/storage/Storage.h"
 
 namespace {
 
@@ -28,6 +33,12 @@ tw::Models::GameData TypicalRecord() {
         g.completedGuidances->Add("guidance-" + std::to_string(1000 + i));
     }
     return g;
+}
+
+std::filesystem::path ScratchFolder(const char* what) {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+           (std::string("tw-") + what + "-" + std::to_string(::getpid()));
 }
 
 void BM_EncodeGameData(benchmark::State& state) {
@@ -54,9 +65,7 @@ BENCHMARK(BM_DecodeGameData)->Repetitions(9)->ReportAggregatesOnly(true);
 // Encode plus the atomic, flushed replacement of "/GameData.save". Dominated by the two
 // flushes, so it depends on the file system under $TMPDIR (or /tmp).
 void BM_DurableSave(benchmark::State& state) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::filesystem::path root = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
-                                       ("tw-save-bench-" + std::to_string(::getpid()));
+    const std::filesystem::path root = ScratchFolder("save-bench");
     const tw::Models::GameData record = TypicalRecord();
     {
         const tw::DataFolder folder(root);
@@ -71,6 +80,76 @@ void BM_DurableSave(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_DurableSave)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+// One frame that saves the game record once, through the game's own path: encode, Save, and
+// the frame's end handing the bytes to the writer, while the writer thread keeps writing
+// behind it. Wall time on the frame thread (target: 20 us).
+void BM_SaveRequest(benchmark::State& state) {
+    const std::filesystem::path root = ScratchFolder("save-request");
+    tw::Models::GameData record = TypicalRecord();
+    {
+        tw::WorldSettings settings;
+        settings.dataRoot = root;
+        tw::World world(settings);
+        tw::Storage& storage = world.System<tw::Storage>();
+        for (auto _ : state) {
+            record.AddMaterial(tw::MaterialType::Coin, 1);
+            (void)storage.Save("/GameData.save", tw::EncodeGameData(record));
+            storage.EndFrame();
+        }
+        state.counters["written"] = static_cast<double>(storage.written());
+    }
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_SaveRequest)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+// A paying frame: the unlockable's record, then the game record, handed over together.
+void BM_FrameWithTwoSaves(benchmark::State& state) {
+    const std::filesystem::path root = ScratchFolder("two-saves");
+    tw::Models::GameData record = TypicalRecord();
+    tw::SavedGameRecord unlockable{false, std::vector<int32_t>{0, 0, 0}};
+    {
+        tw::WorldSettings settings;
+        settings.dataRoot = root;
+        tw::World world(settings);
+        tw::Storage& storage = world.System<tw::Storage>();
+        for (auto _ : state) {
+            ++(*unlockable.PaidMaterials)[0];
+            record.AddMaterial(tw::MaterialType::Coin, -1);
+            (void)storage.Save("/Land_12.save", tw::EncodeSavedGame(unlockable));
+            (void)storage.Save("/GameData.save", tw::EncodeGameData(record));
+            storage.EndFrame();
+        }
+    }
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_FrameWithTwoSaves)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+// Durable writes per second the writer thread manages: 32 different files handed over,
+// then a flush waits for all of them.
+void BM_WriterThroughput(benchmark::State& state) {
+    const std::filesystem::path root = ScratchFolder("writer");
+    const std::vector<uint8_t> bytes = tw::EncodeGameData(TypicalRecord());
+    constexpr int kFiles = 32;
+    {
+        const tw::DataFolder folder(root);
+        tw::SaveWriter writer([&folder](std::string_view name, std::span<const uint8_t> b) {
+            return folder.Write(name, b);
+        });
+        for (auto _ : state) {
+            for (int i = 0; i < kFiles; ++i) {
+                writer.Request("/Land_" + std::to_string(i) + ".save", bytes);
+            }
+            writer.Flush();
+        }
+        if (writer.failures() != 0) {
+            state.SkipWithError("a write failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_WriterThroughput)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 
 }  // namespace
 

@@ -1,9 +1,8 @@
 // tombwright-save: shows a save file as JSON and writes one back from JSON, so a save can be
-// inspected, diffed and edited by hand. `show` followed by `write` reproduces the file byte
-// for byte.
+// inspected, diffed and edited by hand. `show` followed by `write` reproduces every file the
+// game writes byte for byte; files laid out otherwise come back in the game's own layout.
 #include <cstdio>
 #include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -28,6 +27,12 @@ constexpr std::string_view kUsageText =
     "       JSON, with a \"kind\" field naming which it is.\n"
     "write  reads that JSON on standard input and replaces FILE atomically with the save\n"
     "       file it describes; FILE's folder must exist.\n"
+    "\n"
+    "For every file the game writes, show then write gives back the same bytes. A file\n"
+    "written otherwise may hold the same record in other bytes: a string length written\n"
+    "with more bytes than it needs, a guidance id stored once and referred to again, other\n"
+    "object ids or another record order. show accepts these, and write then gives the\n"
+    "record in the game's own layout, so the bytes differ though the record is the same.\n"
     "\n"
     "Exit status: 0 done; 1 the file or the JSON was rejected, or could not be read or\n"
     "written (nothing is changed then); 2 wrong arguments.\n";
@@ -68,8 +73,21 @@ int Show(const std::string& file) {
     return std::cout.flush() ? kDone : Rejected(file, "cannot write to standard output");
 }
 
+// Far above the JSON of any save record; read in pieces so an endless stream
+// (/dev/zero) stops at the cap instead of filling memory.
+constexpr size_t kMaxJsonBytes = 16u << 20;
+
 int Write(tw::SaveKind kind, const std::string& file) {
-    const std::string text{std::istreambuf_iterator<char>(std::cin), {}};
+    std::string text;
+    char chunk[65536];
+    while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(std::cin.gcount()));
+        if (text.size() > kMaxJsonBytes) {
+            return Rejected(file, "standard input is longer than the " +
+                                      std::to_string(kMaxJsonBytes) +
+                                      " bytes a save record's JSON may take; file left unchanged");
+        }
+    }
     if (std::cin.bad()) {
         return Rejected(file, "cannot read standard input");
     }

@@ -16,7 +16,7 @@ const char* Usage() {
            "  --data-dir DIR        save files here instead of the per-user folder\n"
            "  --scene NAME          start in scene NAME instead of the boot scene\n"
            "  --input FILE          feed the pointer from a script of timed events\n"
-           "  --screen WxH          screen size in pixels (headless default 1080x1920)\n"
+           "  --screen WxH          screen size in pixels, for every kind of run (default 1080x1920)\n"
            "  --screenshot FILE     render frame N (--frames) to a PNG and exit\n"
            "  --assets DIR          level data folder (default: the game's assets)\n"
            "  --config FILE         settings file with the platform kits' keys\n"

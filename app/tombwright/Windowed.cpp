@@ -9,15 +9,13 @@
 #include "platform/kits/Kits.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/storage/Storage.h"
 #include "platform/ui/GuiSystem.h"
 
 namespace tw::app {
 
 namespace {
 
-/// A phone-shaped window when the command line gives no size.
-constexpr int kDefaultWidth = 540;
-constexpr int kDefaultHeight = 960;
 /// The longest frame time a window frame reports (a stall, a dragged window): beyond this
 /// the game would jump.
 constexpr double kLongestFrame = 0.25;
@@ -27,9 +25,13 @@ constexpr double kLongestFrame = 0.25;
 int RunWindowed(const WindowedOptions& w) {
     const Options& o = w.options;
     const bool screenshot = !o.screenshot.empty();
+    // Every kind of run has the same screen (--screen, or the options' default), so an input
+    // script means the same in a screenshot as headless. A screenshot draws exactly that many
+    // pixels; a window for play opens phone-shaped, then asks for those pixels and shrinks
+    // only as far as the display needs.
     WindowOptions wo;
-    wo.width = o.screenGiven ? o.screenWidth : kDefaultWidth;
-    wo.height = o.screenGiven ? o.screenHeight : kDefaultHeight;
+    wo.width = screenshot ? o.screenWidth : std::max(1, o.screenWidth / 2);
+    wo.height = screenshot ? o.screenHeight : std::max(1, o.screenHeight / 2);
     wo.hidden = screenshot;
     wo.vsync = !screenshot;
     wo.allowOffscreen = screenshot;
@@ -40,6 +42,12 @@ int RunWindowed(const WindowedOptions& w) {
         return 2;
     }
     Window& window = *opened.value();
+    // Only a size the player asked for is worth a word when the display cannot hold it.
+    if (!screenshot && !window.FitDrawable(o.screenWidth, o.screenHeight) && o.screenGiven)
+        std::fprintf(stderr,
+                     "tombwright: a %dx%d screen does not fit this display; the window is "
+                     "smaller\n",
+                     o.screenWidth, o.screenHeight);
 
     World world(w.settings);
     world.screenWidth = window.drawableWidth();
@@ -66,8 +74,9 @@ int RunWindowed(const WindowedOptions& w) {
     }
 
     const int64_t lastFrame = o.frames.value_or(-1);
+    auto signalled = [&w] { return w.quitSignal ? w.quitSignal() : 0; };
     double dt = 1.0 / 60.0;
-    for (int64_t frame = 1; !window.quitRequested(); ++frame) {
+    for (int64_t frame = 1; !window.quitRequested() && signalled() == 0; ++frame) {
         // Screenshot runs take their input from the script alone, so they repeat exactly.
         window.PollEvents(screenshot ? nullptr : &input, &panel, renderer.overlayWantsPointer());
         world.screenWidth = std::max(1, window.drawableWidth());
@@ -101,6 +110,13 @@ int RunWindowed(const WindowedOptions& w) {
             const int cap = world.targetFrameRate > 0 ? std::min(world.targetFrameRate, 60) : 60;
             dt = std::min(window.Pace(cap), kLongestFrame);
         }
+    }
+    // Closing the window, Escape, a signal or the last frame: the saves asked for so far are
+    // written before the game goes (the world's end would too; this makes the wait explicit).
+    world.System<Storage>().Flush();
+    if (const int signal = signalled(); signal != 0) {
+        std::fprintf(stderr, "tombwright: stopped by signal %d; saves written\n", signal);
+        return 128 + signal;
     }
     return 0;
 }

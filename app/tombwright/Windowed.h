@@ -17,11 +17,14 @@ struct WindowedOptions {
     Options options;
     /// Loads the first scene into the fresh world.
     std::function<Status(World&)> boot;
+    /// The signal (SIGINT, SIGTERM) that asked the game to quit, or 0; may be absent.
+    int (*quitSignal)() = nullptr;
 };
 
-/// Runs until the window closes, Escape is pressed or --frames N have run. Exit status:
-/// 0 done, 1 the game failed (boot, a scene, the screenshot file), 2 no display or no
-/// OpenGL 3.3 context (one line on stderr).
+/// Runs until the window closes, Escape is pressed, a quit signal arrives or --frames N have
+/// run; every way out waits for the pending saves. Exit status: 0 done, 1 the game failed
+/// (boot, a scene, the screenshot file), 2 no display or no OpenGL 3.3 context (one line on
+/// stderr), 128 + the signal after a quit signal.
 int RunWindowed(const WindowedOptions& options);
 
 }  // namespace tw::app

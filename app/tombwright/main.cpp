@@ -1,19 +1,49 @@
 // The game. Headless (--headless) it runs frames of exactly 1/60 s with no window, the same
 // code path as a windowed run minus the drawing, so tests and scripts drive what a player
 // drives.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/tombwright/Options.h"
+#include "platform/core/NumberLocale.h"
 #include "platform/core/World.h"
 #include "platform/input/InputScriptPlayer.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/Storage.h"
 
 #ifdef TW_HAS_WINDOW
 #include "app/tombwright/Windowed.h"
 #endif
 
 namespace {
+
+// SIGINT and SIGTERM ask the game to quit as closing its window does: the frame loop stops
+// and every pending save is written before the process exits. A second signal ends the
+// process at once, for a disk that no longer answers.
+volatile std::sig_atomic_t gQuitSignal = 0;
+
+extern "C" void OnQuitSignal(int signal) {
+    if (gQuitSignal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    gQuitSignal = signal;
+}
+
+void InstallQuitSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int QuitSignal() {
+    return gQuitSignal;
+}
 
 std::filesystem::path DefaultAssets(const char* argv0) {
     if (const char* env = std::getenv("TOMBWRIGHT_ASSETS"))
@@ -48,15 +78,31 @@ int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
         return 1;
     }
     constexpr float kFrame = 1.0f / 60.0f;
-    for (int64_t i = 0; i < *o.frames; ++i) {
+    int64_t ran = 0;
+    for (; ran < *o.frames && QuitSignal() == 0; ++ran) {
         world.Frame(kFrame);
         if (!world.sceneLoadError().empty()) {
             std::fprintf(stderr, "tombwright: %s\n", world.sceneLoadError().c_str());
             return 1;
         }
     }
+    // Quitting waits for every pending save; the summary shows that no frame waited for one.
+    tw::Storage& storage = world.System<tw::Storage>();
+    storage.Flush();
     std::printf("tombwright: ran %lld frames, ending in scene \"%s\"\n",
-                static_cast<long long>(*o.frames), world.activeSceneName().c_str());
+                static_cast<long long>(ran), world.activeSceneName().c_str());
+    std::printf(
+        "tombwright: %llu saves asked for, %llu written, %llu failed; frames that "
+        "waited for the disk: %llu\n",
+        static_cast<unsigned long long>(storage.requested()),
+        static_cast<unsigned long long>(storage.written()),
+        static_cast<unsigned long long>(storage.failedWrites()),
+        static_cast<unsigned long long>(storage.frameWaits()));
+    if (const int signal = QuitSignal(); signal != 0) {
+        std::fprintf(stderr, "tombwright: stopped by signal %d after %lld frames; saves written\n",
+                     signal, static_cast<long long>(ran));
+        return 128 + signal;
+    }
     return 0;
 }
 
@@ -73,11 +119,15 @@ int main(int argc, char** argv) {
         std::fputs(tw::app::Usage(), stdout);
         return 0;
     }
+    // HUD numbers follow the player's locale. One that is not installed leaves the point, as
+    // a C program's setlocale(LC_ALL, "") would, without a word.
+    (void)tw::UseNumberLocale("");
     tw::WorldSettings settings;
     settings.assetRoot = o.assetDir.empty() ? DefaultAssets(argv[0]) : o.assetDir;
     settings.dataRoot = o.dataDir.empty() ? tw::DataFolder::DefaultRoot() : o.dataDir;
     settings.configFile = o.configFile;
     settings.seed = o.seed;
+    InstallQuitSignals();
     if (o.headless)
         return RunHeadless(o, std::move(settings));
 #ifdef TW_HAS_WINDOW
@@ -85,6 +135,7 @@ int main(int argc, char** argv) {
     w.settings = std::move(settings);
     w.options = o;
     w.boot = [&o](tw::World& world) { return Boot(world, o); };
+    w.quitSignal = QuitSignal;
     return tw::app::RunWindowed(w);
 #else
     std::fprintf(stderr, "tombwright: this build has no window; run with --headless --frames N\n");

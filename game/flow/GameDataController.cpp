@@ -106,32 +106,27 @@ void GameDataController::FreshRecord() {
 }
 
 Models::GameData& GameDataController::LoadGame() {
-    DataFolder& folder = world().System<Storage>().folder();
-    if (!folder.Exists(kSaveName)) {
-        FreshRecord();
-        return GameData;
+    Storage& storage = world().System<Storage>();
+    SaveFile file = storage.Load(kSaveName);
+    if (file.state == SaveFile::State::Read) {
+        Result<Models::GameData> record = DecodeGameData(file.bytes);
+        if (record) {
+            GameData = std::move(record).value();
+            // A record from an older build may lack a material added since; every part of
+            // the game reads configured materials directly, so they are added with a count
+            // of 0.
+            for (const RawMaterial* m : materials)
+                if (m && !GameData.Materials.Contains(m->type))
+                    GameData.Materials.Set(m->type, 0);
+            return GameData;
+        }
+        storage.Reject(kSaveName, record.error());
+    } else if (file.state == SaveFile::State::Rejected) {
+        storage.Reject(kSaveName, file.error);
     }
-    auto bytes = folder.Read(kSaveName);
-    Result<Models::GameData> record =
-        bytes ? DecodeGameData(bytes.value()) : Result<Models::GameData>(Error{bytes.error()});
-    if (record) {
-        GameData = std::move(record).value();
-        // A record from an older build may lack a material added since; every part of the
-        // game reads configured materials directly, so they are added with a count of 0.
-        for (const RawMaterial* m : materials)
-            if (m && !GameData.Materials.Contains(m->type))
-                GameData.Materials.Set(m->type, 0);
-        return GameData;
-    }
-    std::fprintf(stderr, "%s: %s\n", folder.Root().string().c_str(), record.error().c_str());
-    auto aside = folder.MoveAside(kSaveName);
-    if (aside) {
-        std::fprintf(stderr, "the unreadable game record was kept as %s; starting a fresh one\n",
-                     aside.value().string().c_str());
-    } else {
-        std::fprintf(stderr, "%s; the game will not save over it\n", aside.error().c_str());
-        savingBlocked_ = true;
-    }
+    // No file, a rejected one (kept aside) or one the device would not give us (left in
+    // place, and Storage will not write over it): this run plays a fresh record.
+    savingBlocked_ = storage.IsKept(kSaveName);
     GameData = Models::GameData{};
     ApplyStartingTools();
     FreshRecord();
@@ -141,9 +136,8 @@ Models::GameData& GameDataController::LoadGame() {
 void GameDataController::SaveGame() {
     if (savingBlocked_)
         return;
-    const std::vector<uint8_t> bytes = EncodeGameData(GameData);
-    if (Status s = world().System<Storage>().Save(kSaveName, bytes); !s) {
-        std::fprintf(stderr, "%s\n", s.error().c_str());
+    if (Status s = world().System<Storage>().Save(kSaveName, EncodeGameData(GameData)); !s) {
+        std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
         return;
     }
     ++saveCount_;

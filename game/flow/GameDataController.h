@@ -44,9 +44,11 @@ public:
 
     /// Reads "/GameData.save" into the live record, or builds the fresh record when there is
     /// none. A file the reader rejects is moved aside (kept, never overwritten) and the fresh
-    /// record is used instead. Returns the live record.
+    /// record is used instead; a file the device will not give (an I/O error) stays where it
+    /// is, and this run plays a fresh record without saving over it. Returns the live record.
     Models::GameData& LoadGame();
-    /// Writes the live record to "/GameData.save", replacing the old file atomically.
+    /// Asks for the live record, as it is now, to be written to "/GameData.save"; the file is
+    /// replaced atomically in the background, and the frame never waits for the disk.
     void SaveGame();
     /// Deletes every file directly inside the data folder; the record in memory stays.
     void RemoveAllGame();
@@ -59,8 +61,8 @@ public:
 
     /// Saves made since creation (for the debug panel and tests).
     int saveCount() const { return saveCount_; }
-    /// Set when a save file could neither be read nor moved aside: saving is then refused,
-    /// so the game never writes over a file it could not keep.
+    /// Set when the save file could not be read (an I/O error) or could not be moved aside:
+    /// saving is then refused, so the game never writes over a file it could not keep.
     bool savingBlocked() const { return savingBlocked_; }
 
     static void Reflect(TypeBuilder<GameDataController>& t);

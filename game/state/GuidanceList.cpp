@@ -11,13 +11,21 @@ constexpr int64_t kMaxCapacity = 0x7FEFFFFF;
 }  // namespace
 
 Result<GuidanceList> GuidanceList::Restore(std::vector<std::string> ids, int32_t capacity,
-                                           int32_t version) {
+                                           int32_t version, std::vector<uint32_t> nullIds) {
     if (capacity < 0 || static_cast<size_t>(capacity) < ids.size()) {
         return Error{"guidance list capacity " + std::to_string(capacity) + " cannot hold its " +
                      std::to_string(ids.size()) + " ids"};
     }
+    for (size_t i = 0; i < nullIds.size(); ++i) {
+        if (nullIds[i] >= ids.size() || (i > 0 && nullIds[i] <= nullIds[i - 1]) ||
+            !ids[nullIds[i]].empty()) {
+            return Error{"guidance list null id " + std::to_string(nullIds[i]) +
+                         " is out of order or range"};
+        }
+    }
     GuidanceList list;
     list.ids_ = std::move(ids);
+    list.nullIds_ = std::move(nullIds);
     list.capacity_ = capacity;
     list.version_ = version;
     return list;
@@ -34,8 +42,17 @@ void GuidanceList::Add(std::string id) {
     version_ = static_cast<int32_t>(static_cast<uint32_t>(version_) + 1u);
 }
 
+bool GuidanceList::IsNull(size_t index) const {
+    return std::binary_search(nullIds_.begin(), nullIds_.end(), index);
+}
+
 bool GuidanceList::Contains(std::string_view id) const {
-    return std::find(ids_.begin(), ids_.end(), id) != ids_.end();
+    for (size_t i = 0; i < ids_.size(); ++i) {
+        if (ids_[i] == id && (id.size() != 0 || !IsNull(i))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tw

@@ -329,6 +329,8 @@ struct Object {
 };
 
 constexpr int kMaxNesting = 2;
+// Far more guidance ids than any game records; see ReadGuidances.
+constexpr int32_t kMaxGuidanceIds = 1 << 16;
 // The smallest later pair: its ClassWithId, its key's ClassWithId, the key and the count.
 constexpr size_t kMinPairBytes = 9 + 9 + 4 + 4;
 
@@ -1173,12 +1175,24 @@ bool ReadGuidances(StreamReader& r, const Value& member, std::optional<GuidanceL
         return r.Fail("guidance list _size " + std::to_string(size) + " does not fit its " +
                       std::to_string(items->length) + " slots");
     }
+    // Null ids cost the stream nothing (one run record covers any number), so their count is
+    // what bounds the memory a record can claim.
+    if (size > kMaxGuidanceIds) {
+        return r.Fail("guidance list _size " + std::to_string(size) + " is more than the " +
+                      std::to_string(kMaxGuidanceIds) + " ids a record may hold");
+    }
     std::vector<std::string> ids;
+    std::vector<uint32_t> nullIds;
     ids.reserve(static_cast<size_t>(size));
     for (const Value& slot : r.Values(*items)) {
         if (slot.tag == Tag::NullRun) {
-            if (ids.size() < static_cast<size_t>(size)) {
-                return r.Fail("guidance id " + std::to_string(ids.size()) + " is null");
+            // A run may cover null ids (a guidance item recorded without an id) as well as the
+            // empty slots past _size: the formatter writes consecutive nulls as one run.
+            const size_t inside =
+                std::min(static_cast<size_t>(slot.i), static_cast<size_t>(size) - ids.size());
+            for (size_t k = 0; k < inside; ++k) {
+                nullIds.push_back(static_cast<uint32_t>(ids.size()));
+                ids.emplace_back();
             }
             continue;
         }
@@ -1197,7 +1211,8 @@ bool ReadGuidances(StreamReader& r, const Value& member, std::optional<GuidanceL
         }
         ids.emplace_back(text);
     }
-    auto restored = GuidanceList::Restore(std::move(ids), items->length, r.ValueAt(*list, 2).i);
+    auto restored = GuidanceList::Restore(std::move(ids), items->length, r.ValueAt(*list, 2).i,
+                                          std::move(nullIds));
     if (!restored) {
         return r.Fail(restored.error());
     }
@@ -1407,14 +1422,26 @@ std::vector<uint8_t> EncodeGameData(const Models::GameData& g) {
         w.U8(kArraySingleString);
         w.I32(itemsId);
         w.I32(list->Capacity());
-        for (const std::string& id : list->Ids()) {
+        // Slots in index order; consecutive nulls, null ids and the empty slots after the
+        // last id alike, are one run, as the formatter writes them.
+        int64_t nulls = 0;
+        const std::vector<std::string>& ids = list->Ids();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (list->IsNull(i)) {
+                ++nulls;
+                continue;
+            }
+            if (nulls > 0) {
+                w.NullRun(nulls);
+                nulls = 0;
+            }
             w.U8(kBinaryObjectString);
             w.I32(next++);
-            w.Str(id);
+            w.Str(ids[i]);
         }
-        const int64_t empty = int64_t{list->Capacity()} - static_cast<int64_t>(list->Size());
-        if (empty > 0) {
-            w.NullRun(empty);
+        nulls += int64_t{list->Capacity()} - static_cast<int64_t>(ids.size());
+        if (nulls > 0) {
+            w.NullRun(nulls);
         }
     }
     w.U8(kMessageEnd);

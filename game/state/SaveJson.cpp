@@ -18,8 +18,45 @@ using json = nlohmann::ordered_json;
 constexpr std::string_view kGraveStateNames[] = {"original", "digged", "coffinCompleted",
                                                  "fullyCompleted"};
 
+// Input is the user's: a printed key or value is cut short, so a message stays one line.
+constexpr size_t kShownChars = 48;
+
+std::string Cut(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    if (text.size() > kShownChars) {
+        // Back up to a character boundary so the cut never splits a UTF-8 sequence.
+        size_t end = kShownChars;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        text.resize(end);
+        text += "...";
+    }
+    return text;
+}
+
+// A value as a message shows it: scalars as JSON, containers by their kind only, so neither
+// a long string nor a deep or wide value makes the message long (or recurses).
+std::string Shown(const json& v) {
+    if (v.is_object()) {
+        return "an object";
+    }
+    if (v.is_array()) {
+        return "an array";
+    }
+    if (v.is_string()) {
+        return "\"" + Cut(v.get_ref<const std::string&>()) + "\"";
+    }
+    return v.dump();
+}
+
 std::string Join(std::string_view path, std::string_view field) {
-    return path.empty() ? std::string(field) : std::string(path) + "." + std::string(field);
+    std::string name = Cut(std::string(field));
+    return path.empty() ? name : std::string(path) + "." + name;
 }
 
 std::string Index(std::string_view path, size_t i) {
@@ -50,7 +87,7 @@ public:
             if (!kind.empty() && key == "kind") {
                 if (!it->is_string() || it->get_ref<const std::string&>() != kind) {
                     return Fail(Join(path, "kind"),
-                                "expected \"" + std::string(kind) + "\", found " + it->dump());
+                                "expected \"" + std::string(kind) + "\", found " + Shown(*it));
                 }
                 continue;
             }
@@ -84,7 +121,7 @@ public:
         if (v.is_number_unsigned()) {
             const auto u = v.get<uint64_t>();
             if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-                return Fail(path, v.dump() + " does not fit a 32-bit integer");
+                return Fail(path, Shown(v) + " does not fit a 32-bit integer");
             }
             out = static_cast<int32_t>(u);
             return true;
@@ -93,13 +130,13 @@ public:
             const auto i = v.get<int64_t>();
             if (i < std::numeric_limits<int32_t>::min() ||
                 i > std::numeric_limits<int32_t>::max()) {
-                return Fail(path, v.dump() + " does not fit a 32-bit integer");
+                return Fail(path, Shown(v) + " does not fit a 32-bit integer");
             }
             out = static_cast<int32_t>(i);
             return true;
         }
         return Fail(path, std::string("expected an integer, found ") +
-                              (v.is_number() ? v.dump() : v.type_name()));
+                              (v.is_number() ? Shown(v) : v.type_name()));
     }
 
     bool Int32(const json& j, std::string_view path, std::string_view name, int32_t& out) {
@@ -184,7 +221,7 @@ bool LedgerFromJson(Checker& c, const json& j, MaterialLedger& out) {
         const auto type =
             kind.is_string() ? ParseMaterialType(kind.get_ref<const std::string&>()) : std::nullopt;
         if (!type) {
-            return c.Fail(Join(at, "kind"), kind.dump() + " is not a material kind");
+            return c.Fail(Join(at, "kind"), Shown(kind) + " is not a material kind");
         }
         entries.push_back({*type, count});
     }
@@ -200,7 +237,11 @@ json GuidancesToJson(const std::optional<GuidanceList>& list) {
     if (!list) {
         return nullptr;
     }
-    return {{"ids", list->Ids()}, {"capacity", list->Capacity()}, {"version", list->Version()}};
+    json ids = json::array();
+    for (size_t i = 0; i < list->Size(); ++i) {
+        ids.push_back(list->IsNull(i) ? json(nullptr) : json(list->Ids()[i]));
+    }
+    return {{"ids", std::move(ids)}, {"capacity", list->Capacity()}, {"version", list->Version()}};
 }
 
 bool GuidancesFromJson(Checker& c, const json& j, std::optional<GuidanceList>& out) {
@@ -220,14 +261,20 @@ bool GuidancesFromJson(Checker& c, const json& j, std::optional<GuidanceList>& o
         return false;
     }
     std::vector<std::string> values;
+    std::vector<uint32_t> nullIds;
     for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i].is_null()) {
+            nullIds.push_back(static_cast<uint32_t>(i));
+            values.emplace_back();
+            continue;
+        }
         if (!ids[i].is_string()) {
             return c.Fail(Index(idsPath, i),
-                          std::string("expected a string, found ") + ids[i].type_name());
+                          std::string("expected a string or null, found ") + ids[i].type_name());
         }
         values.push_back(ids[i].get<std::string>());
     }
-    auto list = GuidanceList::Restore(std::move(values), capacity, version);
+    auto list = GuidanceList::Restore(std::move(values), capacity, version, std::move(nullIds));
     if (!list) {
         return c.Fail(path, list.error());
     }
@@ -346,7 +393,7 @@ Result<SaveGraveRecord> SaveGraveFromJson(const json& j) {
         }
     }
     if (!known) {
-        c.Fail("graveState", state.dump() +
+        c.Fail("graveState", Shown(state) +
                                  " is not a grave state (original, digged, coffinCompleted, "
                                  "fullyCompleted)");
         return c.Failure();
@@ -360,24 +407,179 @@ Result<SaveGraveRecord> SaveGraveFromJson(const json& j) {
     // Beyond the midpoint between the largest float and 2^128 a value rounds to infinity.
     constexpr double kFloatRoundsToInfinity = 0x1.ffffffp127;
     if (!std::isfinite(d) || std::fabs(d) >= kFloatRoundsToInfinity) {
-        c.Fail("digProgress", progress.dump() + " is outside the range of a float");
+        c.Fail("digProgress", Shown(progress) + " is outside the range of a float");
         return c.Failure();
     }
     record.digProgress = FloatFromJson(d);
     return record;
 }
 
-Result<json> ParseJsonText(std::string_view text) {
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
+namespace {
+
+// Builds the value from the parser's events (the parser itself keeps its own stack, so it
+// never recurses), refusing nesting deeper than any record needs before it is built, and
+// keeping the path of the value being read so an error can name the field.
+class BoundedBuilder {
+public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    explicit BoundedBuilder(json& root) : root_(root) {}
+
+    bool null() { return Put(nullptr); }
+    bool boolean(bool v) { return Put(v); }
+    bool number_integer(number_integer_t v) { return Put(v); }
+    bool number_unsigned(number_unsigned_t v) { return Put(v); }
+    bool number_float(number_float_t v, const string_t&) { return Put(v); }
+    bool string(string_t& v) { return Put(std::move(v)); }
+    bool binary(binary_t& v) { return Put(json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return Open(json::object()); }
+    bool start_array(std::size_t) { return Open(json::array()); }
+    bool key(string_t& k) {
+        open_.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t position, const std::string& lastToken,
+                     const nlohmann::detail::exception& e) {
+        // `position` counts the characters read, the offending token included: step back to
+        // where the token begins.
+        position = position > lastToken.size() ? position - lastToken.size() : 1;
         // The library's message starts with its own "[json.exception.parse_error.101] ".
         std::string message = e.what();
         if (const size_t close = message.find("] "); close != std::string::npos) {
             message.erase(0, close + 2);
         }
-        return Error{message};
+        return Fail(position, message);
     }
+
+    bool Fail(std::size_t position, std::string message) {
+        if (error_.empty()) {
+            error_ = std::move(message);
+            errorAt_ = position;
+            errorPath_ = Path();
+        }
+        return false;
+    }
+    const std::string& error() const { return error_; }
+    std::size_t errorAt() const { return errorAt_; }
+    const std::string& errorPath() const { return errorPath_; }
+
+private:
+    struct Level {
+        json* value;
+        std::string key;   // objects: the member being read
+        size_t index = 0;  // arrays: the element being read
+    };
+
+    // Where the next value goes; null for the root.
+    json* Slot() {
+        if (open_.empty()) {
+            return &root_;
+        }
+        Level& top = open_.back();
+        if (top.value->is_object()) {
+            return &(*top.value)[top.key];
+        }
+        top.value->push_back(nullptr);
+        ++top.index;
+        return &top.value->back();
+    }
+    template <typename T>
+    bool Put(T&& v) {
+        *Slot() = std::forward<T>(v);
+        return true;
+    }
+    bool Open(json empty) {
+        if (open_.size() >= kMaxJsonDepth) {
+            return Fail(0, "values nested deeper than " + std::to_string(kMaxJsonDepth) +
+                               " levels; a save record needs 4");
+        }
+        json* slot = Slot();
+        *slot = std::move(empty);
+        open_.push_back(Level{slot, {}, 0});
+        return true;
+    }
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+    std::string Path() const {
+        std::string path;
+        for (const Level& o : open_) {
+            if (o.value->is_object()) {
+                path = Join(path, o.key);
+            } else if (o.index > 0) {
+                path = Index(path, o.index - 1);
+            }
+        }
+        return path;
+    }
+
+    static constexpr size_t kMaxJsonDepth = 16;
+
+    json& root_;
+    std::vector<Level> open_;
+    std::string error_;
+    std::string errorPath_;
+    std::size_t errorAt_ = 0;  // 0 when the parser gives no position (nesting)
+};
+
+}  // namespace
+
+Result<json> ParseJsonText(std::string_view text) {
+    json root;
+    BoundedBuilder builder(root);
+    bool ok = false;
+    try {
+        ok = json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const json::exception& e) {
+        // The parser reports through parse_error; this is only a guard against a library
+        // that throws instead.
+        builder.Fail(0, e.what());
+    }
+    if (ok) {
+        return root;
+    }
+    // "parse error at line 2, column 12: ..." says where already; other messages (a number
+    // out of range) get the line and column here. Either way the field comes first.
+    std::string message = builder.error();
+    constexpr std::string_view kAt = "parse error at ";
+    if (message.rfind(kAt, 0) == 0) {
+        message.erase(0, kAt.size());
+    } else if (builder.errorAt() > 0) {
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i < builder.errorAt() && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        message =
+            "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
+    }
+    if (!builder.errorPath().empty()) {
+        message = "at " + builder.errorPath() + ", " + message;
+    }
+    // The library quotes the offending token whole, however long it is.
+    constexpr size_t kMaxMessage = 240;
+    if (message.size() > kMaxMessage) {
+        message.resize(kMaxMessage);
+        while (!message.empty() && (static_cast<unsigned char>(message.back()) & 0xC0) == 0x80) {
+            message.pop_back();
+        }
+        if (!message.empty() && static_cast<unsigned char>(message.back()) >= 0xC0) {
+            message.pop_back();
+        }
+        message += "...";
+    }
+    return Error{message};
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,12 +200,16 @@ Status DataFolder::Write(std::string_view name, std::span<const uint8_t> bytes) 
     return WriteFileAtomically(*path, bytes);
 }
 
-Result<std::vector<uint8_t>> DataFolder::Read(std::string_view name) const {
+Result<std::vector<uint8_t>> DataFolder::Read(std::string_view name, size_t maxBytes,
+                                              ReadFailure* why) const {
     auto path = Path(name);
     if (!path) {
+        if (why) {
+            *why = ReadFailure::Missing;
+        }
         return Error{path.error()};
     }
-    return ReadWholeFile(*path);
+    return ReadWholeFile(*path, maxBytes, why);
 }
 
 Status DataFolder::Delete(std::string_view name) const {
@@ -280,6 +285,33 @@ Result<fs::path> DataFolder::MoveAside(std::string_view name) const {
                  rejected.string() + " is taken"};
 }
 
+int DataFolder::RemoveStaleTemporaries() const {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        long pid = 0;
+        unsigned long long counter = 0;
+        int used = 0;
+        if (std::sscanf(file.c_str(), ".tw-write-%ld-%llu.tmp%n", &pid, &counter, &used) != 2 ||
+            static_cast<size_t>(used) != file.size() || pid <= 0) {
+            continue;
+        }
+        // A live process other than this one may be in the middle of that write.
+        const bool writerGone =
+            pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        std::error_code statError;
+        if (writerGone && fs::is_regular_file(it->symlink_status(statError)) && !statError &&
+            ::unlink(it->path().c_str()) == 0) {
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        (void)SyncFolder(root_);
+    }
+    return removed;
+}
+
 Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // A name of our own beside the target: same file system, so the rename is atomic, and
@@ -314,21 +346,31 @@ Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes)
     return SyncFolder(dir);
 }
 
-Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes) {
+Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes,
+                                           ReadFailure* why) {
+    ReadFailure ignored;
+    ReadFailure& failure = why ? *why : ignored;
+    failure = ReadFailure::IoError;
     // Non-blocking, so a FIFO or a device put in a file's place cannot hang the open; the
     // type check below refuses it before anything is read.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
-        return Errno("cannot read", path, errno);
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            failure = ReadFailure::Missing;
+        }
+        return Errno("cannot read", path, error);
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
         return Errno("cannot read", path, errno);
     }
     if (!S_ISREG(st.st_mode)) {
+        failure = ReadFailure::NotRegular;
         return Error{"cannot read " + path.string() + ": not a regular file"};
     }
     if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        failure = ReadFailure::TooLarge;
         return Error{"cannot read " + path.string() + ": " + std::to_string(st.st_size) +
                      " bytes, more than the " + std::to_string(maxBytes) + " allowed"};
     }
@@ -339,6 +381,7 @@ Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes
         if (done == bytes.size()) {
             // The file may have grown since fstat; keep reading until end of file or the cap.
             if (bytes.size() > maxBytes) {
+                failure = ReadFailure::TooLarge;
                 return Error{"cannot read " + path.string() + ": more than the " +
                              std::to_string(maxBytes) + " bytes allowed"};
             }
@@ -357,10 +400,12 @@ Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes
         done += static_cast<size_t>(n);
     }
     if (done > maxBytes) {
+        failure = ReadFailure::TooLarge;
         return Error{"cannot read " + path.string() + ": more than the " +
                      std::to_string(maxBytes) + " bytes allowed"};
     }
     bytes.resize(done);
+    failure = ReadFailure::None;
     return bytes;
 }
 

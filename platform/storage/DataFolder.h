@@ -7,7 +7,9 @@
 // file or the new one, never a torn mixture. A file the game rejects is moved aside into
 // "rejected/" rather than deleted or overwritten.
 //
-// Main thread only; no other process is expected to change the folder while the game runs.
+// Writes may come from the save writer's thread while the main thread reads other files;
+// each operation touches only the file it names. No other process is expected to change the
+// folder while the game runs.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,16 @@ namespace tw {
 /// Default cap on a file read whole: far above any save, scene or script the game writes,
 /// far below what would strain a phone's memory.
 inline constexpr size_t kMaxReadBytes = 16u << 20;
+
+/// Why a whole-file read failed, for callers that treat a missing file, a file that cannot
+/// be what they expect and a passing fault of the device differently.
+enum class ReadFailure : uint8_t {
+    None,        // the read succeeded
+    Missing,     // nothing under that name (or a path through something that is no folder)
+    NotRegular,  // a folder, a FIFO, a device or a socket
+    TooLarge,    // a regular file over the size cap
+    IoError,     // the device or the system refused (EIO, EACCES, EMFILE...): may pass
+};
 
 class DataFolder {
 public:
@@ -52,8 +64,10 @@ public:
     /// old file is untouched and no temporary file is left behind.
     Status Write(std::string_view name, std::span<const uint8_t> bytes) const;
 
-    /// The whole content of the file `name`.
-    Result<std::vector<uint8_t>> Read(std::string_view name) const;
+    /// The whole content of the file `name`, at most `maxBytes` bytes; `why` (when given)
+    /// says which kind of failure an error is.
+    Result<std::vector<uint8_t>> Read(std::string_view name, size_t maxBytes = kMaxReadBytes,
+                                      ReadFailure* why = nullptr) const;
 
     /// Removes the file `name`. Succeeds when it is gone afterwards, whether or not it was
     /// there; refuses a folder.
@@ -68,6 +82,11 @@ public:
     /// overwrites anything. Returns the file's new path.
     Result<std::filesystem::path> MoveAside(std::string_view name) const;
 
+    /// Removes the temporary files that writes interrupted by a crash or a kill left in the
+    /// folder: those of processes no longer running, and this process's own (call it before
+    /// this process writes). Returns how many were removed.
+    int RemoveStaleTemporaries() const;
+
 private:
     std::filesystem::path root_;
 };
@@ -77,8 +96,10 @@ private:
 Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 /// The whole content of the regular file at `path`, refused without reading when it is not a
-/// regular file (a folder, a FIFO, a device) or holds more than `maxBytes` bytes.
+/// regular file (a folder, a FIFO, a device) or holds more than `maxBytes` bytes. `why`
+/// (when given) says which kind of failure an error is.
 Result<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path,
-                                           size_t maxBytes = kMaxReadBytes);
+                                           size_t maxBytes = kMaxReadBytes,
+                                           ReadFailure* why = nullptr);
 
 }  // namespace tw

@@ -1,18 +1,112 @@
 #include "platform/storage/Storage.h"
 
+#include <cstdio>
+
 namespace tw {
 
 Storage::Storage(World& world)
     : folder_(std::make_unique<DataFolder>(world.settings().dataRoot.empty()
                                                ? DataFolder::DefaultRoot()
-                                               : world.settings().dataRoot)) {}
-
-Status Storage::Save(std::string_view name, std::vector<uint8_t> bytes) {
-    if (!saving)
-        return Status::Ok();
-    return folder_->Write(name, bytes);
+                                               : world.settings().dataRoot)) {
+    // Before the writer exists, so none of this process's own writes can be under way.
+    folder_->RemoveStaleTemporaries();
+    const DataFolder* folder = folder_.get();
+    writer_ = std::make_unique<SaveWriter>(
+        [folder](std::string_view name, std::span<const uint8_t> bytes) {
+            return folder->Write(name, bytes);
+        });
 }
 
-void Storage::Flush() {}
+Storage::~Storage() {
+    writer_.reset();  // flushes
+}
+
+DataFolder& Storage::folder() {
+    Wait();
+    return *folder_;
+}
+
+Status Storage::Save(std::string_view name, std::vector<uint8_t> bytes) {
+    if (!saving || IsKept(name))
+        return Status::Ok();
+    if (Status valid = DataFolder::ValidateName(name); !valid)
+        return Error{"cannot save: " + valid.error()};
+    ++requested_;
+    writer_->Request(name, std::move(bytes));
+    return Status::Ok();
+}
+
+void Storage::Flush() {
+    Wait();
+}
+
+void Storage::Wait() {
+    if (inFrame_ && writer_->Pending() > 0)
+        ++frameWaits_;
+    writer_->Flush();
+}
+
+void Storage::EndFrame() {
+    writer_->Publish();
+    inFrame_ = false;
+}
+
+SaveFile Storage::Load(std::string_view name) {
+    SaveFile file;
+    if (auto pending = writer_->PendingBytes(name)) {
+        file.state = SaveFile::State::Read;
+        file.bytes = std::move(*pending);
+        return file;
+    }
+    ReadFailure why = ReadFailure::None;
+    auto bytes = folder_->Read(name, kMaxSaveBytes, &why);
+    if (bytes) {
+        file.state = SaveFile::State::Read;
+        file.bytes = std::move(bytes).value();
+        return file;
+    }
+    file.error = bytes.error();
+    switch (why) {
+        case ReadFailure::Missing:
+            if (DataFolder::ValidateName(name)) {
+                file.state = SaveFile::State::Missing;
+                return file;
+            }
+            break;
+        case ReadFailure::TooLarge:
+            file.state = SaveFile::State::Rejected;
+            return file;
+        case ReadFailure::None:
+        case ReadFailure::NotRegular:
+        case ReadFailure::IoError:
+            break;
+    }
+    // Not necessarily damaged: a full file table or a passing device fault looks the same.
+    // The file stays where it is, and this run does not write over it.
+    file.state = SaveFile::State::Unreadable;
+    kept_.emplace(name);
+    std::fprintf(stderr, "tombwright: %s; it is left as it is, and this run will not save it\n",
+                 file.error.c_str());
+    return file;
+}
+
+bool Storage::Reject(std::string_view name, std::string_view reason) {
+    auto located = folder_->Path(name);
+    const std::string path = located ? located->string() : std::string(name);
+    auto aside = folder_->MoveAside(name);
+    if (aside) {
+        std::fprintf(stderr, "tombwright: %s: %.*s; kept as %s, and defaults are used instead\n",
+                     path.c_str(), static_cast<int>(reason.size()), reason.data(),
+                     aside->string().c_str());
+        return true;
+    }
+    kept_.emplace(name);
+    std::fprintf(stderr,
+                 "tombwright: %s: %.*s; it could not be moved aside (%s), so this run will not "
+                 "save it\n",
+                 path.c_str(), static_cast<int>(reason.size()), reason.data(),
+                 aside.error().c_str());
+    return false;
+}
 
 }  // namespace tw

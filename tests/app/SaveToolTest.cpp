@@ -107,6 +107,28 @@ TEST_F(SaveToolTest, ShowThenWriteReproducesEachKindByteForByte) {
     }
 }
 
+TEST_F(SaveToolTest, AFileLaidOutOtherwiseIsShownAndWrittenInTheGamesLayout) {
+    // The class name's length (25) written in two bytes where one does: still a valid file.
+    const std::vector<uint8_t> canonical = EncodeSaveGrave({GraveState::digged, 1.5f});
+    std::vector<uint8_t> overlong = canonical;
+    const std::string name = "GraveController+SaveGrave";
+    const auto at = std::search(overlong.begin(), overlong.end(), name.begin(), name.end());
+    ASSERT_NE(at, overlong.end());
+    const auto prefix = at - 1;
+    ASSERT_EQ(*prefix, name.size());
+    *prefix = static_cast<uint8_t>(0x80 | name.size());
+    overlong.insert(prefix + 1, 0x00);
+    Put(dir_ / "other.save", overlong);
+
+    const ToolRun shown = Tool("show " + P("other.save"));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const ToolRun written = Tool("write grave " + P("out.save"), shown.out);
+    ASSERT_EQ(written.status, 0) << written.err;
+    const std::string out = Slurp(dir_ / "out.save");
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end()), canonical)
+        << "the same record, in the game's own bytes (the help says so)";
+}
+
 TEST_F(SaveToolTest, RejectedInputExitsOneWithAReasonAndChangesNothing) {
     const std::vector<uint8_t> good = EncodeSaveGrave({GraveState::digged, 1.5f});
     std::vector<uint8_t> damaged = good;
@@ -127,21 +149,40 @@ TEST_F(SaveToolTest, RejectedInputExitsOneWithAReasonAndChangesNothing) {
 
     const struct {
         const char* kind;
-        const char* input;
+        std::string input;
         const char* reason;
     } badJson[] = {
         {"grave", "{\"graveState\": \"digged\",", "not JSON"},
         {"grave", R"({"graveState": "digged", "digProgress": 2, "extra": 1})", "extra"},
         {"game", R"({"kind": "grave", "graveState": "digged", "digProgress": 2})",
          "expected \"game\""},
+        {"grave", R"({"graveState": "digged", "digProgress": 1e400})",
+         "at digProgress, line 1, column 41: number overflow"},
+        {"game", "{\"kind\": " + std::string(100000, '[') + "\"game\"", "nested deeper"},
+        {"grave",
+         "{\"graveState\": " + std::string(10, '[') + std::string(10, ']') +
+             ", \"digProgress\": 1}",
+         "graveState: an array is not a grave state"},
     };
     for (const auto& c : badJson) {
-        SCOPED_TRACE(c.input);
+        SCOPED_TRACE(c.input.substr(0, 80));
         const ToolRun r = Tool(std::string("write ") + c.kind + " " + P("kept.save"), c.input);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(Slurp(dir_ / "kept.save"), std::string(good.begin(), good.end()));
     }
+    // An endless standard input stops at the cap instead of filling memory.
+    const int endless = std::system(("'" + std::string(TW_SAVE_EXE) + "' write grave " +
+                                     P("kept.save") + " </dev/zero 2>" + P("stderr"))
+                                        .c_str());
+    EXPECT_TRUE(WIFEXITED(endless) && WEXITSTATUS(endless) == 1);
+    EXPECT_NE(Slurp(dir_ / "stderr").find("longer than"), std::string::npos);
+    EXPECT_EQ(Slurp(dir_ / "kept.save"), std::string(good.begin(), good.end()));
+    const ToolRun fifo = Tool("show /dev/zero");
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_NE(fifo.err.find("not a regular file"), std::string::npos) << fifo.err;
+
     const ToolRun noFolder = Tool("write grave " + P("no-such-folder/x.save"),
                                   R"({"graveState": "digged", "digProgress": 2})");
     EXPECT_EQ(noFolder.status, 1);
@@ -159,6 +200,10 @@ TEST_F(SaveToolTest, WrongArgumentsExitTwoAndHelpExitsZero) {
     const ToolRun help = Tool("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: tombwright-save show FILE"), std::string::npos) << help.out;
+    // It promises byte-for-byte only for the game's own files, and says what else differs.
+    EXPECT_NE(help.out.find("show then write gives back the same bytes"), std::string::npos)
+        << help.out;
+    EXPECT_NE(help.out.find("more bytes than it needs"), std::string::npos) << help.out;
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Boot and the game-data controller: loading, saving, guidance ids, the loading bar, the
 // scene switch, duplicates, and what happens to a save file the reader rejects.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
 
 #include "game/flow/GameDataController.h"
 #include "game/state/SaveFormat.h"
@@ -62,7 +66,11 @@ TEST_F(GameDataControllerTest, RejectedFileIsMovedAsideAndTheFreshRecordUsed) {
     const std::vector<uint8_t> garbage = {0,   1,   2,   3,   'n', 'o', 't',
                                           ' ', 'a', ' ', 's', 'a', 'v', 'e'};
     ASSERT_TRUE(folder().Write(GameDataController::kSaveName, garbage).ok());
+    ::testing::internal::CaptureStderr();
     GameDataController& gdc = Boot();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("GameData.save"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(gdc.GameData.Materials.Size(), 9u);
     EXPECT_FALSE(folder().Exists(GameDataController::kSaveName));
     // The player's bytes are kept, untouched, beside the saves.
@@ -74,6 +82,38 @@ TEST_F(GameDataControllerTest, RejectedFileIsMovedAsideAndTheFreshRecordUsed) {
     EXPECT_TRUE(kept);
     gdc.SaveGame();
     EXPECT_TRUE(folder().Exists(GameDataController::kSaveName));
+}
+
+TEST_F(GameDataControllerTest, HugeFileIsMovedAsideWithoutBeingRead) {
+    // Sparse: a start-up that read it whole would need 64 GiB.
+    const std::filesystem::path save = folder().Root() / "GameData.save";
+    std::ofstream(save).put('x');
+    std::filesystem::resize_file(save, 64ull << 30);
+    ::testing::internal::CaptureStderr();
+    GameDataController& gdc = Boot();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("more than the"), std::string::npos) << said;
+    EXPECT_EQ(gdc.GameData.Materials.Size(), 9u);
+    EXPECT_FALSE(std::filesystem::exists(save));
+    EXPECT_FALSE(gdc.savingBlocked());
+    std::filesystem::remove_all(folder().Root() / "rejected");
+}
+
+TEST_F(GameDataControllerTest, UnreadableFileIsLeftInPlaceAndNeverSavedOver) {
+    // A FIFO in the save's place: reading it would hang start-up, and it is no damaged save.
+    const std::filesystem::path save = folder().Root() / "GameData.save";
+    ASSERT_EQ(::mkfifo(save.c_str(), 0644), 0);
+    ::testing::internal::CaptureStderr();
+    GameDataController& gdc = Boot();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("will not save it"), std::string::npos) << said;
+    EXPECT_TRUE(gdc.savingBlocked());
+    EXPECT_EQ(gdc.GameData.Materials.Size(), 9u) << "the run plays a fresh record";
+    gdc.GameData.AddMaterial(MaterialType::Coin, 5);
+    gdc.SaveGame();
+    world.System<Storage>().Flush();
+    EXPECT_TRUE(std::filesystem::is_fifo(save)) << "left where it is, not written over";
+    EXPECT_FALSE(std::filesystem::exists(folder().Root() / "rejected"));
 }
 
 TEST_F(GameDataControllerTest, GuidanceIdsAreRecordedOnceAndSavedOnce) {

@@ -4,6 +4,7 @@
 // than against itself. Marks name offsets that the rejection tests patch.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -88,6 +89,7 @@ struct GameFile {
     std::vector<std::pair<int32_t, int32_t>> pairs;  // kind value, count
     bool hasList = false;
     std::vector<std::string> ids;
+    std::vector<size_t> nullIds;  // indices of ids that are null (their strings are unused)
     int32_t capacity = 0;
     int32_t listVersion = 0;
 };
@@ -192,22 +194,36 @@ inline NrbfBytes BuildGameFile(const GameFile& f) {
         }
     }
 
-    // Row 8: the list storage, ids then runs of empty slots.
+    // Row 8: the list storage, slot by slot; consecutive nulls (null ids, then the empty
+    // slots after the last id) form one run.
     if (L) {
         b.Mark("items").U8(17).I32(7).Mark("items-length").I32(f.capacity);
         int32_t id = 8 + 2 * n;
-        for (const std::string& s : f.ids) {
-            b.U8(6).I32(id++).Str(s);
+        auto nullRun = [&b](int32_t count) {
+            if (count == 1) {
+                b.U8(10);
+            } else if (count >= 2 && count <= 255) {
+                b.U8(13).U8(static_cast<uint8_t>(count));
+            } else if (count > 255) {
+                b.U8(14).I32(count);
+            }
+        };
+        int32_t nulls = 0;
+        for (size_t i = 0; i < f.ids.size(); ++i) {
+            if (std::find(f.nullIds.begin(), f.nullIds.end(), i) != f.nullIds.end()) {
+                ++nulls;
+                continue;
+            }
+            if (nulls > 0) {
+                b.Mark("null-ids");
+                nullRun(nulls);
+                nulls = 0;
+            }
+            b.U8(6).I32(id++).Str(f.ids[i]);
         }
-        const int32_t empty = f.capacity - static_cast<int32_t>(f.ids.size());
+        nulls += f.capacity - static_cast<int32_t>(f.ids.size());
         b.Mark("nulls");
-        if (empty == 1) {
-            b.U8(10);
-        } else if (empty >= 2 && empty <= 255) {
-            b.U8(13).U8(static_cast<uint8_t>(empty));
-        } else if (empty > 255) {
-            b.U8(14).I32(empty);
-        }
+        nullRun(nulls);
     }
     b.Mark("end").U8(11);
     return b;

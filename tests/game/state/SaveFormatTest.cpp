@@ -318,6 +318,64 @@ TEST(SaveFormat, ReaderMatchesIdsWithoutRelyingOnTheirNumbers) {
     EXPECT_TRUE(SameBytes(EncodeGameData(*loaded), BuildGameFile(f).data));
 }
 
+TEST(SaveFormat, NullGuidanceIdsKeepTheirPlaceAndWriteBackTheSameBytes) {
+    // A guidance item recorded before it had an id leaves a null in the list; the formatter
+    // writes consecutive nulls as one run, which may reach past _size into the empty slots.
+    struct Case {
+        const char* name;
+        std::vector<std::string> ids;
+        std::vector<size_t> nullIds;
+        int32_t capacity;
+    };
+    const Case cases[] = {
+        {"null then empty slots in one run", {"a", ""}, {1}, 4},
+        {"only a null id", {""}, {0}, 1},
+        {"nulls before an id", {"", "", "b"}, {0, 1}, 4},
+        {"a null between ids, list full", {"a", "", "c", "d"}, {1}, 4},
+        {"a long run of nulls", std::vector<std::string>(300, ""), {}, 512},
+        {"an empty id is not a null", {"", "x"}, {}, 4},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ids.size() == 300) {
+            for (size_t i = 0; i < 300; ++i)
+                c.nullIds.push_back(i);
+            c.ids.push_back("z");
+        }
+        GameFile f = ZeroLedgerFile(3);
+        f.hasList = true;
+        f.ids = c.ids;
+        f.nullIds = c.nullIds;
+        f.capacity = c.capacity;
+        f.listVersion = static_cast<int32_t>(c.ids.size());
+        const NrbfBytes file = BuildGameFile(f);
+        auto loaded = DecodeGameData(file.data);
+        ASSERT_TRUE(loaded) << loaded.error();
+        const GuidanceList& list = *loaded->completedGuidances;
+        ASSERT_EQ(list.Size(), c.ids.size());
+        for (size_t i = 0; i < c.ids.size(); ++i) {
+            const bool isNull = std::find(c.nullIds.begin(), c.nullIds.end(), i) != c.nullIds.end();
+            EXPECT_EQ(list.IsNull(i), isNull) << "slot " << i;
+            EXPECT_EQ(list.Ids()[i], c.ids[i]);
+        }
+        EXPECT_EQ(list.Contains(""), c.nullIds.empty()) << "a null never matches an id";
+        EXPECT_TRUE(SameBytes(EncodeGameData(*loaded), file.data));
+        EXPECT_EQ(DetectSaveKind(file.data).ok(), true);
+    }
+
+    // Nulls cost the stream nothing, so their number is capped: 70000 in a 6-byte run.
+    GameFile many = ZeroLedgerFile(3);
+    many.hasList = true;
+    many.ids.assign(70000, "");
+    for (size_t i = 0; i < many.ids.size(); ++i)
+        many.nullIds.push_back(i);
+    many.capacity = 70000;
+    auto refused = DecodeGameData(BuildGameFile(many).data);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("more than the 65536 ids"), std::string::npos)
+        << refused.error();
+}
+
 TEST(SaveFormat, AbsentLedgerIsCarriedAsNull) {
     Models::GameData g;
     g.Materials = MaterialLedger::Absent();

@@ -47,7 +47,12 @@ TEST(SaveJson, GameRecordLayout) {
 TEST(SaveJson, EveryRecordSurvivesJsonByteForByte) {
     Models::GameData withoutLedger;
     withoutLedger.Materials = MaterialLedger::Absent();
-    for (const Models::GameData& g : {PlayedRecord(), Models::GameData{}, withoutLedger}) {
+    Models::GameData withNullId = PlayedRecord();
+    withNullId.completedGuidances = *GuidanceList::Restore({"a", "", "b"}, 4, 3, {1});
+    ASSERT_EQ(GameDataToJson(withNullId)["completedGuidances"]["ids"],
+              json::parse(R"(["a", null, "b"])"));
+    for (const Models::GameData& g :
+         {PlayedRecord(), Models::GameData{}, withoutLedger, withNullId}) {
         auto back = GameDataFromJson(json::parse(GameDataToJson(g).dump()));
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(EncodeGameData(*back), EncodeGameData(g));
@@ -102,7 +107,13 @@ TEST(SaveJson, MalformedInputIsRefusedByName) {
         {"CapacityTooSmall", [](json& j) { j["completedGuidances"]["capacity"] = 1; },
          "capacity 1 cannot hold"},
         {"IdNotString", [](json& j) { j["completedGuidances"]["ids"][0] = 7; },
-         "completedGuidances.ids[0]: expected a string"},
+         "completedGuidances.ids[0]: expected a string or null"},
+        {"LongKindIsShortened", [](json& j) { j["kind"] = std::string(5000, 'g'); },
+         "kind: expected \"game\", found \"gggggggggg"},
+        {"DeepKindIsNamedNotPrinted", [](json& j) { j["kind"] = json::parse("[[[[[[1]]]]]]"); },
+         "kind: expected \"game\", found an array"},
+        {"LongUnknownFieldIsShortened", [](json& j) { j[std::string(5000, 'x') + "\n"] = 1; },
+         "xxxxxxxx...: unknown field"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +122,8 @@ TEST(SaveJson, MalformedInputIsRefusedByName) {
         auto r = GameDataFromJson(j);
         ASSERT_FALSE(r);
         EXPECT_NE(r.error().find(c.reason), std::string::npos) << r.error();
+        EXPECT_LT(r.error().size(), 200u) << "printed values are shortened";
+        EXPECT_EQ(r.error().find('\n'), std::string::npos) << "one line";
     }
 
     struct Small {
@@ -130,6 +143,8 @@ TEST(SaveJson, MalformedInputIsRefusedByName) {
          "digProgress: expected a number"},
         {json::parse(R"({"graveState": "digged", "digProgress": 1e39})"), true,
          "outside the range of a float"},
+        {json::parse(R"({"graveState": [[[[["deep"]]]]], "digProgress": 1})"), true,
+         "graveState: an array is not a grave state"},
     };
     for (const Small& c : small) {
         const std::string error =
@@ -138,12 +153,46 @@ TEST(SaveJson, MalformedInputIsRefusedByName) {
     }
 }
 
-TEST(SaveJson, ParseErrorsSayWhere) {
-    auto bad = ParseJsonText("{\"TotalLevel\": 3,\n \"NoAds\": tru }");
-    ASSERT_FALSE(bad);
-    EXPECT_NE(bad.error().find("line 2"), std::string::npos) << bad.error();
-    EXPECT_EQ(bad.error().find("[json.exception"), std::string::npos) << bad.error();
-    EXPECT_TRUE(ParseJsonText(R"({"a": [1, 2]})"));
+TEST(SaveJson, ParseErrorsSayWhereAndNeverThrowOrRecurse) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<const char*> reasons;
+    };
+    const Case cases[] = {
+        {"syntax", "{\"TotalLevel\": 3,\n \"NoAds\": tru }", {"at NoAds", "line 2"}},
+        {"number out of range",
+         "{\"Materials\": {\"entries\": [{\"count\": 1e400}]}}",
+         {"at Materials.entries[0].count", "line 1, column 38", "number overflow", "1e400"}},
+        {"negative out of range", "{\"digProgress\":\n-1e999}", {"at digProgress", "line 2"}},
+        {"deep arrays", std::string(200000, '['), {"nested deeper than 16 levels"}},
+        {"deep objects",
+         [] {
+             std::string t;
+             for (int i = 0; i < 100000; ++i)
+                 t += "{\"children\":";
+             return t;
+         }(),
+         {"at children.children", "nested deeper"}},
+        {"invalid UTF-8", "{\"kind\": \"\xff\xfe\"}", {"at kind", "UTF-8"}},
+        {"long bad token",
+         "{\"kind\": \"" + std::string(100000, 't') + "\\q\"}",
+         {"at kind", "..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bad = ParseJsonText(c.text);
+        ASSERT_FALSE(bad);
+        for (const char* reason : c.reasons)
+            EXPECT_NE(bad.error().find(reason), std::string::npos) << bad.error();
+        EXPECT_EQ(bad.error().find("[json.exception"), std::string::npos) << bad.error();
+        EXPECT_EQ(bad.error().find('\n'), std::string::npos) << bad.error();
+        EXPECT_LT(bad.error().size(), 300u);
+    }
+    auto nested = ParseJsonText(R"({"a": [1, {"b": [[2]]}]})");
+    ASSERT_TRUE(nested) << nested.error();
+    EXPECT_EQ(nested.value(), json::parse(R"({"a": [1, {"b": [[2]]}]})"));
+    EXPECT_EQ(ParseJsonText(R"({"a": 1, "a": 2})").value(), json::parse(R"({"a": 2})"));
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+// The world's storage service: saves handed to the writer at the end of their frame with no
+// frame waiting, loads that see saves not yet on disk and tell a missing, a rejected and an
+// unreadable file apart, and the clean-up of interrupted saves at start-up.
+#include "platform/storage/Storage.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/SceneFixture.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class FrameHook : public Component {
+public:
+    std::function<void(World&)> onUpdate;
+    void Update() override {
+        if (onUpdate)
+            onUpdate(world());
+    }
+};
+
+class StorageTest : public SceneFixture {
+protected:
+    Storage& storage() { return world.System<Storage>(); }
+    fs::path File(const char* name) const { return data.path() / name; }
+};
+
+TEST_F(StorageTest, FrameSavesReachTheDiskAfterTheFrameWithoutTheFrameWaiting) {
+    Storage& s = storage();
+    auto& hook = world.CreateObject("Saver").AddComponent<FrameHook>();
+    std::string last;
+    hook.onUpdate = [&s, &last](World& w) {
+        // Two saves of the game record a frame, as a ledger change and its marker make.
+        const std::string frame = std::to_string(w.frameCount());
+        ASSERT_TRUE(s.Save("/GameData.save", Bytes("frame " + frame)).ok());
+        last = "frame " + frame + ", again";
+        ASSERT_TRUE(s.Save("/GameData.save", Bytes(last)).ok());
+    };
+    Frames(30);
+    EXPECT_EQ(s.requested(), 60u);
+    EXPECT_EQ(s.frameWaits(), 0u);
+    EXPECT_LE(s.PendingSaves(), 2u) << "one file: at most one written and one queued";
+
+    // What a load sees is the newest save, on disk or not.
+    hook.onUpdate = nullptr;
+    SaveFile loaded = s.Load("/GameData.save");
+    EXPECT_EQ(loaded.state, SaveFile::State::Read);
+    EXPECT_EQ(loaded.bytes, Bytes(last));
+
+    s.Flush();
+    EXPECT_EQ(s.PendingSaves(), 0u);
+    EXPECT_EQ(Slurp(File("GameData.save")), last);
+    EXPECT_GE(s.written(), 1u);
+    EXPECT_LE(s.written(), 30u) << "saves of one frame are one write";
+
+    // A frame that reads the folder while a save is pending does wait, and is counted.
+    hook.onUpdate = [&s](World&) {
+        ASSERT_TRUE(s.Save("/Land_0.save", Bytes("x")).ok());
+        s.folder();
+    };
+    Frames(1);
+    EXPECT_EQ(s.frameWaits(), 1u);
+    EXPECT_EQ(Slurp(File("Land_0.save")), "x") << "the folder shows what was saved";
+}
+
+TEST_F(StorageTest, SavesOutsideAFrameWaitForTheFrameEndOrAFlush) {
+    Storage& s = storage();
+    ASSERT_TRUE(s.Save("/GameData.save", Bytes("boot")).ok());
+    EXPECT_EQ(s.PendingSaves(), 1u);
+    EXPECT_FALSE(fs::exists(File("GameData.save")));
+    EXPECT_EQ(s.Load("/GameData.save").bytes, Bytes("boot"));
+    Frames(1);
+    // Handed over at the frame's end: the writer gets to it without anyone waiting.
+    for (int i = 0; i < 400 && s.PendingSaves() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(s.PendingSaves(), 0u);
+    EXPECT_EQ(Slurp(File("GameData.save")), "boot");
+
+    const Status bad = s.Save("/../escape.save", Bytes("x"));
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().find("escape.save"), std::string::npos) << bad.error();
+    EXPECT_EQ(s.requested(), 1u);
+}
+
+TEST_F(StorageTest, TheWorldsEndWritesWhatIsPending) {
+    TempFolder other;
+    {
+        World w(MakeSettings(TestAssetRoot(), other.path()));
+        ASSERT_TRUE(w.System<Storage>().Save("/GameData.save", Bytes("last words")).ok());
+    }
+    EXPECT_EQ(Slurp(other.path() / "GameData.save"), "last words");
+}
+
+// Makes the next open fail with EMFILE, as a process out of file descriptors sees it.
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        const int next = ::dup(0);
+        ::close(next);
+        rlimit tight = saved_;
+        tight.rlim_cur = static_cast<rlim_t>(next);
+        setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~NoFreeDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(StorageTest, LoadTellsMissingReadRejectedAndUnreadableFilesApart) {
+    Storage& s = storage();
+    const std::string good = "a good save";
+    {
+        std::ofstream(File("Good.save")) << good;
+        std::ofstream(File("Huge.save"));
+        fs::resize_file(File("Huge.save"), kMaxSaveBytes + 1);  // sparse: costs no disk
+        ASSERT_EQ(::mkfifo(File("Fifo.save").c_str(), 0644), 0);
+        fs::create_directory(File("Folder.save"));
+        std::ofstream(File("Busy.save")) << good;
+    }
+    EXPECT_EQ(s.Load("/Missing.save").state, SaveFile::State::Missing);
+    const SaveFile read = s.Load("/Good.save");
+    EXPECT_EQ(read.state, SaveFile::State::Read);
+    EXPECT_EQ(read.bytes, Bytes(good));
+
+    const SaveFile huge = s.Load("/Huge.save");
+    EXPECT_EQ(huge.state, SaveFile::State::Rejected);
+    EXPECT_NE(huge.error.find("Huge.save"), std::string::npos) << huge.error;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(s.Reject("/Huge.save", huge.error));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("rejected"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(fs::exists(File("Huge.save")));
+
+    // Unreadable: reported, left exactly where it is, and never saved over.
+    struct Case {
+        const char* name;
+        std::function<SaveFile()> load;
+    };
+    const Case unreadable[] = {
+        {"/Fifo.save", [&] { return s.Load("/Fifo.save"); }},
+        {"/Folder.save", [&] { return s.Load("/Folder.save"); }},
+        {"/Busy.save",
+         [&] {
+             NoFreeDescriptors exhausted;
+             return s.Load("/Busy.save");
+         }},
+    };
+    for (const Case& c : unreadable) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        const SaveFile f = c.load();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(f.state, SaveFile::State::Unreadable);
+        EXPECT_NE(err.find(std::string(c.name).substr(1)), std::string::npos) << err;
+        EXPECT_NE(err.find("will not save it"), std::string::npos) << err;
+        EXPECT_TRUE(s.IsKept(c.name));
+        EXPECT_TRUE(s.Save(c.name, Bytes("fresh")).ok());
+    }
+    s.Flush();
+    EXPECT_EQ(s.written(), 0u) << "nothing was written over an unreadable file";
+    EXPECT_EQ(Slurp(File("Busy.save")), good);
+    EXPECT_TRUE(fs::is_fifo(File("Fifo.save")));
+    EXPECT_FALSE(fs::exists(data.path() / "rejected" / "Busy.save"));
+}
+
+TEST(StorageStartUp, TemporaryFilesOfInterruptedSavesAreRemoved) {
+    TempFolder data;
+    // A process that has ended: its pid is free (and cannot be reused while we hold none).
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = ".tw-write-" + std::to_string(child) + "-3.tmp";
+    const std::string own = ".tw-write-" + std::to_string(::getpid()) + "-0.tmp";
+    const std::string live = ".tw-write-1-7.tmp";  // init is always running
+    for (const std::string& name : {dead, own, live, std::string("notes.tmp")})
+        std::ofstream(data.path() / name) << "half a save";
+
+    World world(WorldSettings{TestAssetRoot(), data.path(), {}, 1});
+    world.System<Storage>();
+    EXPECT_FALSE(fs::exists(data.path() / dead));
+    EXPECT_FALSE(fs::exists(data.path() / own));
+    EXPECT_TRUE(fs::exists(data.path() / live)) << "a running process may still rename it";
+    EXPECT_TRUE(fs::exists(data.path() / "notes.tmp")) << "not ours";
+}
+
+}  // namespace
+}  // namespace tw::test

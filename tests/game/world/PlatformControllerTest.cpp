@@ -6,6 +6,8 @@
 
 #include "game/world/EditTime.h"
 #include "platform/core/Layers.h"
+#include "platform/gfx/DebugPanel.h"
+#include "platform/gfx/MeshRenderer.h"
 #include "platform/physics/BoxCollider.h"
 #include "tests/game/world/TileFixture.h"
 
@@ -149,6 +151,20 @@ TEST_F(TileTest, NeighbourUnlockRefreshesTheTileFromClosedToClosed3) {
     EXPECT_EQ(Walls(tile), "FLR");
     EXPECT_EQ(Shown(back), "Closed3");
     EXPECT_EQ(Walls(back), "BLR");
+}
+
+TEST_F(TileTest, WallsDrawOnlyWhileTheDebugPanelIsOpen) {
+    PlatformController& tile = AddTile(0, 0);
+    auto* gizmo = tile.topCollider1->Find("Gizmo")->GetComponent<MeshRenderer>();
+    ASSERT_NE(gizmo, nullptr);
+    Frames(1);
+    EXPECT_FALSE(gizmo->enabled());
+    world.System<DebugPanel>().Show();
+    Frames(1);
+    EXPECT_TRUE(gizmo->enabled());
+    world.System<DebugPanel>().Hide();
+    Frames(1);
+    EXPECT_FALSE(gizmo->enabled());
 }
 
 struct MarkerCase {

@@ -167,6 +167,25 @@ TEST_F(TileTest, WallsDrawOnlyWhileTheDebugPanelIsOpen) {
     EXPECT_FALSE(gizmo->enabled());
 }
 
+TEST_F(TileTest, StoredLookShowsAtLoadSoALockedTileLooksAsTheDesignerSawIt) {
+    ::tw::Status s = world.LoadSceneNow("LookFixture");
+    ASSERT_TRUE(s.ok()) << s.error();
+    auto& tile = *world.Find("/Land_0")->GetComponent<PlatformController>();
+    std::string shown;
+    for (const auto& m : tile.gameObject().GetChild(0).children())
+        if (m->activeSelf())
+            shown += m->name;
+    EXPECT_EQ(shown, "Closed2");
+    EXPECT_EQ(Yaw(*tile.gameObject().Find("Models/Closed2")), 90);
+    EXPECT_EQ(Walls(tile), "BL");
+    EXPECT_TRUE(tile.RoadCorner_Center->activeSelf());
+    EXPECT_TRUE(tile.RoadFront_2->activeSelf());
+    EXPECT_FALSE(tile.RoadEnd->activeSelf());
+    EXPECT_GT(std::abs(glm::dot(tile.RoadCorner_Center->localRotation, Euler(-90, 270, 0))),
+              0.9999f);
+    EXPECT_FALSE(tile.selectedModel) << "the look is not a choice made in this run";
+}
+
 struct MarkerCase {
     const char* open;
     const char* marker;  // "none" or the marker's name

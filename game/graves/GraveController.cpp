@@ -7,6 +7,7 @@
 #include "game/graves/OnePointController.h"
 #include "game/player/PlayerController.h"
 #include "game/state/SaveFormat.h"
+#include "game/world/EditTime.h"
 #include "game/world/PlatformController.h"
 #include "game/world/UnlockableController.h"
 #include "platform/core/Layers.h"
@@ -155,15 +156,16 @@ void GraveController::LoadGame() {
             LowerCollider(kSinkPerHit * (savedGame.digProgress / progressPerHit));
     }
 
-    // A grave saved finished whose coins never landed pays them now.
-    if (savedGame.graveState == GraveState::fullyCompleted && !payoutMarker_)
+    // A grave saved finished whose coins never landed pays them now (in the game, not in a
+    // designer's pass over the scene).
+    if (savedGame.graveState == GraveState::fullyCompleted && !payoutMarker_ && IsPlaying(world()))
         if (const int32_t owed = world().System<GravePayouts>().Owed(key); owed > 0)
             EarnMoney(owed);
 }
 
 void GraveController::SaveGame() {
     const std::string key = unlockKey();
-    if (key.empty())
+    if (key.empty() || !IsPlaying(world()))
         return;
     if (Status s = world().System<Storage>().Save("/" + key + ".save", EncodeSaveGrave(savedGame));
         !s)

@@ -125,8 +125,8 @@ public:
     /// shows the stored stage. Writes nothing. A damaged file is reported, moved aside and
     /// read as missing.
     void LoadGame();
-    /// Asks for the record to be written to the grave's file; skipped outside play and for a
-    /// grave without a key.
+    /// Asks for the record to be written to the grave's file; skipped outside play (a
+    /// designer's pass over the scene) and for a grave without a key.
     void SaveGame();
     /// Deletes the grave's file.
     void RemoveAllGame();

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/world/EditTime.h"
 #include "platform/storage/Storage.h"
 
 namespace tw {
@@ -112,6 +113,8 @@ void GravePayouts::Settle(const std::string& key) {
 }
 
 void GravePayouts::Save() {
+    if (!IsPlaying(world_))
+        return;
     Json owed = Json::object();
     for (auto& [key, coins] : owed_)
         owed[key] = coins;

@@ -35,9 +35,9 @@ TEST(GraveyardRunTest, AutoplayFinishesBothGravesAndIsPaidForEach) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ending in scene \"Graveyard\""), std::string::npos) << r.out;
 
-    // The graves of the hole tile Land_3, each in its own file: index 0 with a tombstone,
+    // The graves of the hole tile Land_6, each in its own file: index 0 with a tombstone,
     // index 1 finished by its coffin alone.
-    for (const char* file : {"Land_3_0.save", "Land_3_1.save"}) {
+    for (const char* file : {"Land_6_0.save", "Land_6_1.save"}) {
         SCOPED_TRACE(file);
         auto grave = DecodeSaveGrave(ReadBytes(data.path() / file));
         ASSERT_TRUE(grave.ok()) << grave.error();
@@ -56,7 +56,7 @@ TEST(GraveyardRunTest, AutoplayFinishesBothGravesAndIsPaidForEach) {
     // The player starts again: the grave comes back finished and pays nothing more.
     const CommandRun again = Play(data.path(), 300, false);
     ASSERT_EQ(again.status, 0) << again.out;
-    auto graveAgain = DecodeSaveGrave(ReadBytes(data.path() / "Land_3_0.save"));
+    auto graveAgain = DecodeSaveGrave(ReadBytes(data.path() / "Land_6_0.save"));
     ASSERT_TRUE(graveAgain.ok()) << graveAgain.error();
     EXPECT_EQ(graveAgain.value().graveState, GraveState::fullyCompleted);
     auto recordAgain = DecodeGameData(ReadBytes(data.path() / "GameData.save"));

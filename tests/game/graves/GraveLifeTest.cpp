@@ -6,6 +6,7 @@
 
 #include "game/flow/LevelController.h"
 #include "game/graves/OnePointController.h"
+#include "game/world/EditTime.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/SpriteRenderer.h"
@@ -354,6 +355,19 @@ TEST_F(DroppedGraveTest, ADamagedPayoutFileIsReportedKeptAsideAndOwesNothing) {
     EXPECT_GE(std::distance(std::filesystem::directory_iterator(data.path() / "rejected"),
                             std::filesystem::directory_iterator()),
               4);
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(GraveLifeTest, ADesignersPassOverTheSceneSavesNothing) {
+    w->System<EditTime>();
+    Hit(First());
+    EXPECT_FLOAT_EQ(First().currentProgress, 20) << "the rules still run";
+    EXPECT_FALSE(File("Land_0_0"));
 }
 
 }  // namespace

@@ -113,14 +113,24 @@ void GraveController::LoadGame() {
             if (record) {
                 savedGame = record.value();
                 loaded = true;
+                savingBlocked_ = false;
             } else {
-                // Kept aside rather than overwritten by the next hit, so nothing is lost.
                 std::fprintf(stderr, "%s: %s\n",
                              path ? path.value().string().c_str() : name.c_str(),
                              record.error().c_str());
-                if (auto aside = folder.MoveAside(name); aside)
-                    std::fprintf(stderr, "the unreadable grave record was kept as %s\n",
-                                 aside.value().string().c_str());
+                // A file that could not be read may still be good (a busy device): it is
+                // left alone and not saved over. A damaged one is kept aside instead, so the
+                // next hit starts a fresh file without destroying it.
+                savingBlocked_ = true;
+                if (bytes) {
+                    if (auto aside = folder.MoveAside(name); aside) {
+                        std::fprintf(stderr, "the unreadable grave record was kept as %s\n",
+                                     aside.value().string().c_str());
+                        savingBlocked_ = false;
+                    }
+                }
+                if (savingBlocked_)
+                    std::fprintf(stderr, "%s: this grave will not save over it\n", name.c_str());
             }
         }
     }
@@ -165,7 +175,7 @@ void GraveController::LoadGame() {
 
 void GraveController::SaveGame() {
     const std::string key = unlockKey();
-    if (key.empty() || !IsPlaying(world()))
+    if (key.empty() || !IsPlaying(world()) || savingBlocked_)
         return;
     if (Status s = world().System<Storage>().Save("/" + key + ".save", EncodeSaveGrave(savedGame));
         !s)

@@ -372,3 +372,24 @@ TEST_F(GraveLifeTest, ADesignersPassOverTheSceneSavesNothing) {
 
 }  // namespace
 }  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(GraveLifeTest, AFileThatCannotBeReadIsNeitherMovedNorSavedOver) {
+    // Far larger than any grave record: refused before it is read.
+    const std::vector<uint8_t> big(64 * 1024, 7);
+    ASSERT_TRUE(w->System<Storage>().folder().Write("/Land_0_2.save", big));
+    testing::internal::CaptureStderr();
+    Restart();
+    Hit(Grave("/Island/Land_0/Lone"));
+    w->System<Storage>().Flush();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Land_0_2.save"), std::string::npos) << err;
+    auto bytes = w->System<Storage>().folder().Read("/Land_0_2.save");
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(bytes.value(), big) << "left as it was";
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -393,3 +393,28 @@ TEST_F(GraveLifeTest, AFileThatCannotBeReadIsNeitherMovedNorSavedOver) {
 
 }  // namespace
 }  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(DroppedGraveTest, APayoutFileThatCannotBeReadIsLeftAloneAndNotSavedOver) {
+    std::string huge = "{\"owed\": {\"Land_0_0\": 5}}";
+    huge.resize(GravePayouts::kMaxBytes + 1, ' ');
+    ASSERT_TRUE(w->System<Storage>().folder().Write(
+        GravePayouts::kFileName, std::vector<uint8_t>(huge.begin(), huge.end())));
+    testing::internal::CaptureStderr();
+    Restart();
+    GraveController& g = Plain();
+    DigOut(g);
+    Drop(g.DropCoffin(1.0f));  // owes, and would save the pay-out file
+    Step(5);
+    w->System<Storage>().Flush();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("GravePayouts.json"), std::string::npos) << err;
+    auto bytes = w->System<Storage>().folder().Read(GravePayouts::kFileName);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(bytes.value().size(), huge.size()) << "left as it was";
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -37,17 +38,21 @@ std::vector<std::string> YardArgs(const fs::path& data) {
             data.string()};
 }
 
-// Starts the yard's autoplay with its output discarded; returns the child's pid.
-pid_t StartYard(const fs::path& data) {
+// Starts the yard's autoplay with its output discarded (or sent to `output`); returns the
+// child's pid.
+pid_t StartYard(const fs::path& data, const std::string& frames = "3600",
+                const std::string& output = "/dev/null") {
     std::vector<std::string> args = YardArgs(data);
+    args[7] = frames;
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -139,6 +144,45 @@ TEST(YardSaveTest, KillNineAtRandomMomentsLeavesARecordTheNextStartLoads) {
         EXPECT_FALSE(fs::exists(data.path() / "rejected"));
     }
     EXPECT_GT(recordsFound, 0) << "no kill came late enough to find a save";
+}
+
+TEST(YardSaveTest, SigintAndSigtermQuitAfterWritingEverySave) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempFolder data;
+        const fs::path log = data.path() / "run.log";
+        // Frames enough for hours: only the signal ends this run.
+        const pid_t pid = StartYard(data.path(), "100000000", log.string());
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ::kill(pid, signal);
+        // A game that ignored the signal would run for hours: give it ten seconds.
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 1000 && ended == 0; ++i) {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the game did not quit on the signal";
+        }
+        std::ifstream in(log);
+        const std::string out{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_TRUE(WIFEXITED(status)) << "the game ends itself, it is not killed\n" << out;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << out;
+        EXPECT_NE(out.find("stopped by signal " + std::to_string(signal)), std::string::npos)
+            << out;
+        EXPECT_NE(out.find(" 0 failed"), std::string::npos) << out;
+        EXPECT_TRUE(TemporaryFiles(data.path()).empty()) << "every write was finished";
+        if (fs::exists(data.path() / "GameData.save")) {
+            auto bytes = ReadWholeFile(data.path() / "GameData.save");
+            ASSERT_TRUE(bytes.ok());
+            EXPECT_TRUE(DecodeGameData(bytes.value()).ok());
+        }
+    }
 }
 
 }  // namespace

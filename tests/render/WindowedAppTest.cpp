@@ -48,6 +48,17 @@ TEST_F(WindowedAppTest, ScreenshotRunWritesTheChosenFrameAsAPng) {
     stbi_image_free(data);
 }
 
+TEST_F(WindowedAppTest, SigtermClosesTheWindowLikeAQuitAndSaysSo) {
+    std::string out, err;
+    // A window that would stay open for hours, ended by the signal half a second in.
+    const int rc = RunCommand("sh -c 'timeout -s KILL 30 " + Game() + Args() +
+                                  " --frames 100000000 & pid=$!; sleep 0.5; kill -TERM $pid; "
+                                  "wait $pid'",
+                              &out, &err);
+    EXPECT_EQ(rc, 128 + 15) << err;
+    EXPECT_NE(err.find("stopped by signal 15; saves written"), std::string::npos) << err;
+}
+
 TEST_F(WindowedAppTest, WithoutADisplayTheGameSaysSoInOneLineAndExitsTwo) {
     std::string out, err;
     const int rc = RunCommand(

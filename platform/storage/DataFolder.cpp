@@ -297,9 +297,12 @@ int DataFolder::RemoveStaleTemporaries() const {
             static_cast<size_t>(used) != file.size() || pid <= 0) {
             continue;
         }
-        // A live process other than this one may be in the middle of that write.
-        const bool writerGone =
-            pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        // A live process other than this one may be in the middle of that write. This
+        // process's own names are a previous run's (a pid used again, as in a container)
+        // only when this run has not handed out that counter yet.
+        const bool writerGone = pid == ::getpid()
+                                    ? counter >= gTempCounter.load()
+                                    : ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
         std::error_code statError;
         if (writerGone && fs::is_regular_file(it->symlink_status(statError)) && !statError &&
             ::unlink(it->path().c_str()) == 0) {

@@ -83,8 +83,9 @@ public:
     Result<std::filesystem::path> MoveAside(std::string_view name) const;
 
     /// Removes the temporary files that writes interrupted by a crash or a kill left in the
-    /// folder: those of processes no longer running, and this process's own (call it before
-    /// this process writes). Returns how many were removed.
+    /// folder: those of processes no longer running, and those under this process's id that
+    /// this process has not made (a previous run that had the same id). Returns how many
+    /// were removed.
     int RemoveStaleTemporaries() const;
 
 private:

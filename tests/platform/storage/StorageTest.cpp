@@ -196,15 +196,20 @@ TEST(StorageStartUp, TemporaryFilesOfInterruptedSavesAreRemoved) {
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
     const std::string dead = ".tw-write-" + std::to_string(child) + "-3.tmp";
-    const std::string own = ".tw-write-" + std::to_string(::getpid()) + "-0.tmp";
+    // Our own id: a name this process has not used yet is a previous run's (ids repeat, as
+    // in containers); one it has used may be a write of another world in flight.
+    ASSERT_TRUE(DataFolder(data.path()).Write("/Warm.save", Bytes("x")).ok());
+    const std::string ownEarlier = ".tw-write-" + std::to_string(::getpid()) + "-99999999999.tmp";
+    const std::string ownInFlight = ".tw-write-" + std::to_string(::getpid()) + "-0.tmp";
     const std::string live = ".tw-write-1-7.tmp";  // init is always running
-    for (const std::string& name : {dead, own, live, std::string("notes.tmp")})
+    for (const std::string& name : {dead, ownEarlier, ownInFlight, live, std::string("notes.tmp")})
         std::ofstream(data.path() / name) << "half a save";
 
     World world(WorldSettings{TestAssetRoot(), data.path(), {}, 1});
     world.System<Storage>();
     EXPECT_FALSE(fs::exists(data.path() / dead));
-    EXPECT_FALSE(fs::exists(data.path() / own));
+    EXPECT_FALSE(fs::exists(data.path() / ownEarlier));
+    EXPECT_TRUE(fs::exists(data.path() / ownInFlight));
     EXPECT_TRUE(fs::exists(data.path() / live)) << "a running process may still rename it";
     EXPECT_TRUE(fs::exists(data.path() / "notes.tmp")) << "not ours";
 }

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 namespace tw {
@@ -90,6 +92,23 @@ Status WriteAll(int fd, std::span<const uint8_t> bytes, const fs::path& path) {
 }
 
 std::atomic<uint64_t> gTempCounter{0};
+
+// Paths whose last read in this process failed on the device or the file's type rather than
+// its content, with that failure's message. Every reader of a save passes through
+// ReadWholeFile, so this is where the rule "only rejected bytes move aside" can hold for all
+// of them.
+std::mutex gUnreadableMutex;
+std::map<std::string, std::string> gUnreadable;
+
+void NoteRead(const fs::path& path, ReadFailure failure, const std::string& message) {
+    const bool unreadable = failure == ReadFailure::IoError || failure == ReadFailure::NotRegular;
+    std::lock_guard lock(gUnreadableMutex);
+    if (unreadable) {
+        gUnreadable[path.string()] = message;
+    } else if (!gUnreadable.empty()) {
+        gUnreadable.erase(path.string());
+    }
+}
 
 // "20250102T030405.678Z": sorts in time order and is a valid file name everywhere.
 std::string UtcStamp() {
@@ -252,6 +271,10 @@ Result<fs::path> DataFolder::MoveAside(std::string_view name) const {
     if (!path) {
         return Error{path.error()};
     }
+    if (auto why = UnreadableReason(*path)) {
+        return Error{"cannot move aside " + path->string() + ": its bytes were never read (" +
+                     *why + "), so it is left where it is"};
+    }
     struct stat st;
     if (::lstat(path->c_str(), &st) != 0) {
         return Errno("cannot move aside", *path, errno);
@@ -349,10 +372,10 @@ Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes)
     return SyncFolder(dir);
 }
 
-Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes,
-                                           ReadFailure* why) {
-    ReadFailure ignored;
-    ReadFailure& failure = why ? *why : ignored;
+namespace {
+
+Result<std::vector<uint8_t>> ReadWhole(const fs::path& path, size_t maxBytes,
+                                       ReadFailure& failure) {
     failure = ReadFailure::IoError;
     // Non-blocking, so a FIFO or a device put in a file's place cannot hang the open; the
     // type check below refuses it before anything is read.
@@ -410,6 +433,28 @@ Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes
     bytes.resize(done);
     failure = ReadFailure::None;
     return bytes;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes,
+                                           ReadFailure* why) {
+    ReadFailure failure = ReadFailure::None;
+    auto bytes = ReadWhole(path, maxBytes, failure);
+    NoteRead(path, failure, bytes.error());
+    if (why) {
+        *why = failure;
+    }
+    return bytes;
+}
+
+std::optional<std::string> UnreadableReason(const fs::path& path) {
+    std::lock_guard lock(gUnreadableMutex);
+    auto it = gUnreadable.find(path.string());
+    if (it == gUnreadable.end()) {
+        return std::nullopt;
+    }
+    return it->second;
 }
 
 }  // namespace tw

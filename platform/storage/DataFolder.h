@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,7 +80,9 @@ public:
 
     /// Moves the file `name` into the sub-folder "rejected/" under the name
     /// "<file name>.<UTC time>" (a counter is added if that is taken). Never deletes or
-    /// overwrites anything. Returns the file's new path.
+    /// overwrites anything. Refuses a file whose last read failed on the device or its type
+    /// (see UnreadableReason): only bytes that were read and rejected are moved aside.
+    /// Returns the file's new path.
     Result<std::filesystem::path> MoveAside(std::string_view name) const;
 
     /// Removes the temporary files that writes interrupted by a crash or a kill left in the
@@ -91,6 +94,12 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+/// Why the last read of `path` in this process failed without its bytes being seen (an I/O
+/// error such as EIO, EMFILE or EACCES, or not a regular file), or nothing when it did not.
+/// Such a file may be a good save the device would not give this time: the game leaves it
+/// where it is and does not save over it.
+std::optional<std::string> UnreadableReason(const std::filesystem::path& path);
 
 /// Replaces the file at `path` atomically and durably, as DataFolder::Write does. The folder
 /// it is in must exist.

@@ -29,8 +29,12 @@ DataFolder& Storage::folder() {
 Status Storage::Save(std::string_view name, std::vector<uint8_t> bytes) {
     if (!saving || IsKept(name))
         return Status::Ok();
-    if (Status valid = DataFolder::ValidateName(name); !valid)
-        return Error{"cannot save: " + valid.error()};
+    auto path = folder_->Path(name);
+    if (!path)
+        return Error{"cannot save: " + path.error()};
+    // However its owner read it: a file the device would not give is not written over.
+    if (UnreadableReason(*path))
+        return Status::Ok();
     ++requested_;
     writer_->Request(name, std::move(bytes));
     return Status::Ok();

@@ -52,8 +52,8 @@ public:
     /// Asks for the file `name` of the data folder to hold `bytes`. The bytes are the state
     /// of the moment of the call; files reach the device in the order of their newest
     /// request, each with its newest bytes. Never waits for the disk. Skipped (and Ok) while
-    /// `saving` is false, and for a file that could not be read at load (it is kept as it is;
-    /// Load said so). An error names the file and the reason (an invalid name).
+    /// `saving` is false, and for a file whose last read failed on the device (it is kept as
+    /// it is; its loader said so). An error names the file and the reason (an invalid name).
     Status Save(std::string_view name, std::vector<uint8_t> bytes);
     /// Returns once every save asked for so far is on the device (or has failed once more).
     void Flush();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -185,6 +186,34 @@ TEST_F(StorageTest, LoadTellsMissingReadRejectedAndUnreadableFilesApart) {
     EXPECT_EQ(Slurp(File("Busy.save")), good);
     EXPECT_TRUE(fs::is_fifo(File("Fifo.save")));
     EXPECT_FALSE(fs::exists(data.path() / "rejected" / "Busy.save"));
+}
+
+TEST_F(StorageTest, AFileAnOwnerCouldNotReadIsNeitherMovedAsideNorSavedOver) {
+    // An owner that reads its file through the folder itself, as several components do:
+    // the rule holds for it too.
+    Storage& s = storage();
+    const std::string good = "a good unlockable record";
+    std::ofstream(File("Land_0.save")) << good;
+    DataFolder& folder = s.folder();
+    std::optional<Result<std::vector<uint8_t>>> read;
+    {
+        NoFreeDescriptors exhausted;
+        read.emplace(folder.Read("/Land_0.save"));
+    }
+    ASSERT_FALSE(read->ok());
+    auto aside = folder.MoveAside("/Land_0.save");
+    ASSERT_FALSE(aside.ok());
+    EXPECT_NE(aside.error().find("left where it is"), std::string::npos) << aside.error();
+    EXPECT_NE(aside.error().find("Land_0.save"), std::string::npos) << aside.error();
+    EXPECT_TRUE(s.Save("/Land_0.save", Bytes("starts unpaid")).ok());
+    s.Flush();
+    EXPECT_EQ(Slurp(File("Land_0.save")), good);
+
+    // Once a read succeeds (the next start, or a retry), it is an ordinary file again.
+    ASSERT_TRUE(folder.Read("/Land_0.save").ok());
+    EXPECT_TRUE(s.Save("/Land_0.save", Bytes("paid 3")).ok());
+    s.Flush();
+    EXPECT_EQ(Slurp(File("Land_0.save")), "paid 3");
 }
 
 TEST(StorageStartUp, TemporaryFilesOfInterruptedSavesAreRemoved) {

@@ -1,9 +1,7 @@
 // Saving during the WorkerYard autoplay, as a player's device sees it: no frame waits for the
 // disk, and a kill -9 at any moment leaves a complete record that the next start loads.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,8 +20,6 @@
 #include "platform/storage/DataFolder.h"
 #include "support/RunCommand.h"
 #include "support/SceneFixture.h"
-
-extern char** environ;
 
 namespace tw::test {
 namespace {
@@ -44,19 +40,7 @@ pid_t StartYard(const fs::path& data, const std::string& frames = "3600",
                 const std::string& output = "/dev/null") {
     std::vector<std::string> args = YardArgs(data);
     args[7] = frames;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return StartProcess(args, output);
 }
 
 std::vector<std::string> TemporaryFiles(const fs::path& dir) {
@@ -154,21 +138,13 @@ TEST(YardSaveTest, SigintAndSigtermQuitAfterWritingEverySave) {
         // Frames enough for hours: only the signal ends this run.
         const pid_t pid = StartYard(data.path(), "100000000", log.string());
         ASSERT_GT(pid, 0);
+        // Past start-up, then a quarter of a second of play, then the signal.
+        ASSERT_TRUE(WaitForSignalHandler(pid, signal, std::chrono::seconds(20)));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         ::kill(pid, signal);
-        // A game that ignored the signal would run for hours: give it ten seconds.
-        int status = 0;
-        pid_t ended = 0;
-        for (int i = 0; i < 1000 && ended == 0; ++i) {
-            ended = waitpid(pid, &status, WNOHANG);
-            if (ended == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (ended == 0) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            FAIL() << "the game did not quit on the signal";
-        }
+        // A game that ignored the signal would run for hours: give it twenty seconds.
+        const int status = WaitOrKill(pid, std::chrono::seconds(20));
+        ASSERT_NE(status, -1) << "the game did not quit on the signal";
         std::ifstream in(log);
         const std::string out{std::istreambuf_iterator<char>(in), {}};
         ASSERT_TRUE(WIFEXITED(status)) << "the game ends itself, it is not killed\n" << out;

@@ -2,9 +2,16 @@
 // there is no display or no suitable OpenGL.
 #include <stb/stb_image.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "RenderTest.h"
+#include "support/RunCommand.h"
 
 namespace tw::test {
 namespace {
@@ -49,14 +56,22 @@ TEST_F(WindowedAppTest, ScreenshotRunWritesTheChosenFrameAsAPng) {
 }
 
 TEST_F(WindowedAppTest, SigtermClosesTheWindowLikeAQuitAndSaysSo) {
-    std::string out, err;
-    // A window that would stay open for hours, ended by the signal half a second in.
-    const int rc = RunCommand("sh -c 'timeout -s KILL 30 " + Game() + Args() +
-                                  " --frames 100000000 & pid=$!; sleep 0.5; kill -TERM $pid; "
-                                  "wait $pid'",
-                              &out, &err);
-    EXPECT_EQ(rc, 128 + 15) << err;
-    EXPECT_NE(err.find("stopped by signal 15; saves written"), std::string::npos) << err;
+    // A window that would stay open for hours, ended by the signal once it plays.
+    const std::filesystem::path log = dir / "run.log";
+    const int pid =
+        StartProcess({Game(), "--assets", TestAssetRoot().string(), "--scene", "RenderFixture",
+                      "--data-dir", (dir / "data").string(), "--frames", "100000000"},
+                     log.string());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForSignalHandler(pid, SIGTERM, std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGTERM);
+    const int status = WaitOrKill(pid, std::chrono::seconds(30));
+    std::ifstream in(log);
+    const std::string out{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_NE(status, -1) << "the game did not quit on the signal\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << out;
+    EXPECT_NE(out.find("stopped by signal 15; saves written"), std::string::npos) << out;
 }
 
 TEST_F(WindowedAppTest, WithoutADisplayTheGameSaysSoInOneLineAndExitsTwo) {

@@ -1,5 +1,7 @@
 #include "platform/storage/DataFolder.h"
 
+#include "platform/storage/SaveWriter.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -207,6 +209,9 @@ Result<fs::path> DataFolder::Path(std::string_view name) const {
 
 bool DataFolder::Exists(std::string_view name) const {
     auto path = Path(name);
+    if (path && pending_ && pending_->PendingBytes(name)) {
+        return true;
+    }
     struct stat st;
     return path && ::lstat(path->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
@@ -228,6 +233,14 @@ Result<std::vector<uint8_t>> DataFolder::Read(std::string_view name, size_t maxB
         }
         return Error{path.error()};
     }
+    if (pending_) {
+        if (auto bytes = pending_->PendingBytes(name)) {
+            if (why) {
+                *why = ReadFailure::None;
+            }
+            return std::move(*bytes);
+        }
+    }
     return ReadWholeFile(*path, maxBytes, why);
 }
 
@@ -235,6 +248,10 @@ Status DataFolder::Delete(std::string_view name) const {
     auto path = Path(name);
     if (!path) {
         return Error{path.error()};
+    }
+    // A save still on its way would bring the file back after the delete.
+    if (pending_) {
+        pending_->Cancel(name);
     }
     struct stat st;
     if (::lstat(path->c_str(), &st) != 0) {
@@ -262,7 +279,13 @@ std::vector<std::string> DataFolder::List() const {
         name += it->path().filename().string();
         names.push_back(std::move(name));
     }
+    if (pending_) {
+        for (std::string& name : pending_->PendingNames()) {
+            names.push_back(std::move(name));
+        }
+    }
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
@@ -270,6 +293,9 @@ Result<fs::path> DataFolder::MoveAside(std::string_view name) const {
     auto path = Path(name);
     if (!path) {
         return Error{path.error()};
+    }
+    if (pending_ && pending_->PendingBytes(name)) {
+        pending_->Flush();  // the file to move is the one the game last saved
     }
     if (auto why = UnreadableReason(*path)) {
         return Error{"cannot move aside " + path->string() + ": its bytes were never read (" +

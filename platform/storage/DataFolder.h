@@ -38,6 +38,8 @@ enum class ReadFailure : uint8_t {
     IoError,     // the device or the system refused (EIO, EACCES, EMFILE...): may pass
 };
 
+class SaveWriter;
+
 class DataFolder {
 public:
     /// Opens the folder at `root`, creating it and its parents if missing. A folder that
@@ -49,6 +51,12 @@ public:
     static std::filesystem::path DefaultRoot();
 
     const std::filesystem::path& Root() const { return root_; }
+
+    /// Makes the folder show the saves `writer` has not put on the device yet: Read and
+    /// Exists see their bytes, List their names, Delete drops them, so the folder reads as
+    /// the game last saved it without waiting for the disk. Main thread only; `writer` must
+    /// outlive the folder's use (Storage pairs the two).
+    void ShowPendingSaves(SaveWriter* writer) { pending_ = writer; }
 
     /// Ok when `name` is "/" followed by one plain file name: not empty, not "." or "..",
     /// without a further "/" or a NUL. Otherwise an error that says why.
@@ -93,6 +101,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    SaveWriter* pending_ = nullptr;
 };
 
 /// Why the last read of `path` in this process failed without its bytes being seen (an I/O

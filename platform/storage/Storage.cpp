@@ -15,14 +15,15 @@ Storage::Storage(World& world)
         [folder](std::string_view name, std::span<const uint8_t> bytes) {
             return folder->Write(name, bytes);
         });
+    folder_->ShowPendingSaves(writer_.get());
 }
 
 Storage::~Storage() {
+    folder_->ShowPendingSaves(nullptr);
     writer_.reset();  // flushes
 }
 
 DataFolder& Storage::folder() {
-    Wait();
     return *folder_;
 }
 
@@ -57,11 +58,6 @@ void Storage::EndFrame() {
 
 SaveFile Storage::Load(std::string_view name) {
     SaveFile file;
-    if (auto pending = writer_->PendingBytes(name)) {
-        file.state = SaveFile::State::Read;
-        file.bytes = std::move(*pending);
-        return file;
-    }
     ReadFailure why = ReadFailure::None;
     auto bytes = folder_->Read(name, kMaxSaveBytes, &why);
     if (bytes) {

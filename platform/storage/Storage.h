@@ -44,9 +44,9 @@ public:
     /// Waits for every pending save.
     ~Storage() override;
 
-    /// The data folder, once every pending save is on the device, so what is read, listed or
-    /// deleted through it is what the game last saved. Waits for the disk when saves are
-    /// pending: for the wipe, tools and tests; loading goes through Load.
+    /// The data folder as the game last saved it: reads, lists and deletes through it see
+    /// the saves not yet on the device (and a delete drops them), without waiting for the
+    /// disk. Lifetime: the world's.
     DataFolder& folder();
 
     /// Asks for the file `name` of the data folder to hold `bytes`. The bytes are the state
@@ -77,8 +77,8 @@ public:
     /// Writes that reached the device, and writes that failed.
     uint64_t written() const { return writer_->written(); }
     uint64_t failedWrites() const { return writer_->failures(); }
-    /// Times a frame (between its start and its end) waited for the disk: a flush or a
-    /// folder access with saves pending. The game's own frames keep this at 0.
+    /// Times a frame (between its start and its end) waited for the disk: a Flush with saves
+    /// pending. The game's own frames keep this at 0.
     uint64_t frameWaits() const { return frameWaits_; }
 
     void BeginFrame() override { inFrame_ = true; }

@@ -75,14 +75,37 @@ TEST_F(StorageTest, FrameSavesReachTheDiskAfterTheFrameWithoutTheFrameWaiting) {
     EXPECT_GE(s.written(), 1u);
     EXPECT_LE(s.written(), 30u) << "saves of one frame are one write";
 
-    // A frame that reads the folder while a save is pending does wait, and is counted.
+    // The folder shows a save not yet on disk, without the frame waiting for it.
     hook.onUpdate = [&s](World&) {
         ASSERT_TRUE(s.Save("/Land_0.save", Bytes("x")).ok());
-        s.folder();
+        EXPECT_TRUE(s.folder().Exists("/Land_0.save"));
+        EXPECT_EQ(s.folder().Read("/Land_0.save").value(), Bytes("x"));
+        EXPECT_EQ(s.folder().List(), (std::vector<std::string>{"/GameData.save", "/Land_0.save"}));
+    };
+    Frames(1);
+    EXPECT_EQ(s.frameWaits(), 0u);
+    // A frame that flushes does wait, and is counted.
+    hook.onUpdate = [&s](World&) {
+        ASSERT_TRUE(s.Save("/Land_1.save", Bytes("y")).ok());
+        s.Flush();
     };
     Frames(1);
     EXPECT_EQ(s.frameWaits(), 1u);
-    EXPECT_EQ(Slurp(File("Land_0.save")), "x") << "the folder shows what was saved";
+    EXPECT_EQ(Slurp(File("Land_1.save")), "y");
+}
+
+TEST_F(StorageTest, DeletingAFileDropsItsPendingSaves) {
+    Storage& s = storage();
+    ASSERT_TRUE(s.Save("/Grave_0.save", Bytes("dug")).ok());
+    ASSERT_TRUE(s.Save("/Keep.save", Bytes("kept")).ok());
+    Frames(1);  // handed to the writer, maybe written, maybe not
+    ASSERT_TRUE(s.Save("/Grave_0.save", Bytes("dug deeper")).ok());
+    ASSERT_TRUE(s.folder().Delete("/Grave_0.save").ok());
+    EXPECT_FALSE(s.folder().Exists("/Grave_0.save"));
+    s.Flush();
+    EXPECT_FALSE(fs::exists(File("Grave_0.save"))) << "no save brought it back";
+    EXPECT_EQ(Slurp(File("Keep.save")), "kept");
+    EXPECT_EQ(s.folder().List(), std::vector<std::string>{"/Keep.save"});
 }
 
 TEST_F(StorageTest, SavesOutsideAFrameWaitForTheFrameEndOrAFlush) {

@@ -28,7 +28,7 @@ SaveWriter::~SaveWriter() {
     thread_.join();
     for (const Entry& e : queue_) {
         std::fprintf(stderr, "%s: %s was not saved: %s\n", label_.c_str(), e.name.c_str(),
-                     lastError_.c_str());
+                     e.error.empty() ? "it waited behind a save that failed" : e.error.c_str());
     }
 }
 
@@ -36,7 +36,7 @@ void SaveWriter::Request(std::string_view name, std::vector<uint8_t> bytes) {
     if (auto it = FindName(staged_, name); it != staged_.end()) {
         staged_.erase(it);
     }
-    staged_.push_back({std::string(name), std::move(bytes)});
+    staged_.push_back({std::string(name), std::move(bytes), {}});
 }
 
 void SaveWriter::Publish() {
@@ -153,7 +153,7 @@ void SaveWriter::Run() {
             ++written_;
         } else {
             ++failures_;
-            lastError_ = result.error();
+            inFlight_->error = result.error();
             std::fprintf(stderr, "%s: %s; kept, and tried again at the next save\n", label_.c_str(),
                          result.error().c_str());
             // Back to the front, so nothing asked for after it overtakes it; a newer save of

@@ -74,6 +74,7 @@ private:
     struct Entry {
         std::string name;
         std::vector<uint8_t> bytes;
+        std::string error;  // why its last write failed, if it did
     };
 
     void Run();
@@ -95,7 +96,6 @@ private:
     bool stop_ = false;
     uint64_t written_ = 0;
     uint64_t failures_ = 0;
-    std::string lastError_;
     uint64_t waits_ = 0;  // main thread only
 
     std::thread thread_;  // last: starts once everything above exists

@@ -197,7 +197,7 @@ TEST_F(SaveWriterTest, AFailedSaveIsRetriedAtAnySaveAndNamedIfStillUnwrittenAtTh
         writer.Request("/Other.save", Bytes("y"));
     }  // the end flushes, fails once more, and says what is lost
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("/Other.save was not saved"), std::string::npos) << err;
+    EXPECT_NE(err.find("/Other.save was not saved: cannot replace"), std::string::npos) << err;
 }
 
 TEST_F(SaveWriterTest, CancelDropsPendingSavesAndWaitsOutTheOneBeingWritten) {

@@ -49,7 +49,9 @@ std::string Shown(const json& v) {
         return "an array";
     }
     if (v.is_string()) {
-        return "\"" + Cut(v.get_ref<const std::string&>()) + "\"";
+        std::string quoted = "\"";
+        quoted.append(Cut(v.get_ref<const std::string&>())).append("\"");
+        return quoted;
     }
     return v.dump();
 }

@@ -235,13 +235,14 @@ TEST_F(SaveWriterTest, TheEndWritesEverythingStillPending) {
     {
         SaveWriter writer(Recorder());
         for (int i = 0; i < 50; ++i) {
-            writer.Request("/File_" + std::to_string(i % 10) + ".save",
-                           Bytes("v" + std::to_string(i)));
+            writer.Request(std::string("/File_").append(std::to_string(i % 10)).append(".save"),
+                           Bytes(std::string("v").append(std::to_string(i))));
             writer.Publish();
         }
     }
     for (int i = 40; i < 50; ++i) {
-        EXPECT_EQ(OnDisk("/File_" + std::to_string(i % 10) + ".save"), "v" + std::to_string(i));
+        EXPECT_EQ(OnDisk(std::string("/File_").append(std::to_string(i % 10)).append(".save")),
+                  std::string("v").append(std::to_string(i)));
     }
     for (const auto& e : fs::directory_iterator(root_)) {
         EXPECT_EQ(e.path().extension(), ".save") << "no temporary file left: " << e.path();

@@ -85,6 +85,22 @@ void BM_BuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMicrosecond);
 
+// The same island seen through a phone-shaped screen: what lies outside the view is left
+// out before batching.
+void BM_BuildDrawListInView(benchmark::State& state) {
+    Island island;
+    tw::DrawList list;
+    for (auto _ : state) {
+        list.Build(island.world, island.view, 9.0f / 16.0f);
+        benchmark::DoNotOptimize(list.batches().data());
+    }
+    state.counters["draw_calls"] = static_cast<double>(list.drawCallCount());
+    state.counters["triangles"] = static_cast<double>(list.triangleCount());
+    state.counters["instances"] = static_cast<double>(list.instanceCount());
+    state.counters["culled"] = static_cast<double>(list.culledCount());
+}
+BENCHMARK(BM_BuildDrawListInView)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@ packages=(
     libbullet-dev libimgui-dev libglm-dev nlohmann-json3-dev libstb-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth
+    clang libclang-rt-14-dev
 )
 
 missing=()

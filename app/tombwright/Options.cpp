@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
+#include "platform/core/MessageText.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace tw::app {
@@ -14,7 +16,7 @@ const char* Usage() {
            "  --data-dir DIR        save files here instead of the per-user folder\n"
            "  --scene NAME          start in scene NAME instead of the boot scene\n"
            "  --input FILE          feed the pointer from a script of timed events\n"
-           "  --screen WxH          screen size in pixels (headless default 1080x1920)\n"
+           "  --screen WxH          screen size in pixels, for every kind of run (default 1080x1920)\n"
            "  --screenshot FILE     render frame N (--frames) to a PNG and exit\n"
            "  --assets DIR          level data folder (default: the game's assets)\n"
            "  --config FILE         settings file with the platform kits' keys\n"
@@ -24,6 +26,9 @@ const char* Usage() {
 }
 
 namespace {
+// Paths are longer than words; show enough of one to recognise it.
+constexpr size_t kPathShown = 120;
+
 template <typename T>
 bool ParseNumber(const char* s, T& out) {
     const char* end = s + std::strlen(s);
@@ -38,7 +43,7 @@ Result<Options> ParseOptions(int argc, char** argv) {
         const std::string arg = argv[i];
         auto value = [&](const char* what) -> Result<std::string> {
             if (i + 1 >= argc)
-                return Error{arg + " needs " + what};
+                return Error{arg + " needs " + what};  // arg is one of the known names here
             return std::string(argv[++i]);
         };
         if (arg == "--help" || arg == "-h") {
@@ -51,7 +56,7 @@ Result<Options> ParseOptions(int argc, char** argv) {
                 return Error{v.error()};
             int64_t n = 0;
             if (!ParseNumber(v->c_str(), n) || n < 0)
-                return Error{"--frames: \"" + *v + "\" is not a number of frames"};
+                return Error{"--frames: " + QuoteText(*v) + " is not a number of frames"};
             o.frames = n;
         } else if (arg == "--data-dir" || arg == "--assets" || arg == "--config" ||
                    arg == "--input" || arg == "--screenshot") {
@@ -75,7 +80,7 @@ Result<Options> ParseOptions(int argc, char** argv) {
             if (!v)
                 return Error{v.error()};
             if (!IsSafeSceneName(*v))
-                return Error{"--scene: \"" + *v + "\" is not a scene name"};
+                return Error{"--scene: " + QuoteText(*v) + " is not a scene name"};
             o.scene = *v;
         } else if (arg == "--screen") {
             auto v = value("a size WxH");
@@ -86,7 +91,7 @@ Result<Options> ParseOptions(int argc, char** argv) {
             if (x == std::string::npos || !ParseNumber(v->substr(0, x).c_str(), w) ||
                 !ParseNumber(v->substr(x + 1).c_str(), h) || w < 16 || h < 16 || w > 16384 ||
                 h > 16384)
-                return Error{"--screen: \"" + *v + "\" is not a size such as 1080x1920"};
+                return Error{"--screen: " + QuoteText(*v) + " is not a size such as 1080x1920"};
             o.screenWidth = w;
             o.screenHeight = h;
             o.screenGiven = true;
@@ -95,11 +100,24 @@ Result<Options> ParseOptions(int argc, char** argv) {
             if (!v)
                 return Error{v.error()};
             if (!ParseNumber(v->c_str(), o.seed))
-                return Error{"--seed: \"" + *v + "\" is not a number"};
+                return Error{"--seed: " + QuoteText(*v) + " is not a number"};
         } else {
-            return Error{"unknown argument \"" + arg + "\""};
+            return Error{"unknown argument " + QuoteText(arg)};
         }
     }
+    // Folders are checked here, so a wrong one is a wrong argument and not a stream of
+    // failed reads and writes once the game runs.
+    std::error_code ec;
+    if (!o.assetDir.empty() && !std::filesystem::is_directory(o.assetDir, ec))
+        return Error{"--assets: " + QuoteText(o.assetDir.string(), kPathShown) +
+                     " is not a folder"};
+    if (!o.dataDir.empty() && std::filesystem::exists(o.dataDir, ec) &&
+        !std::filesystem::is_directory(o.dataDir, ec))
+        return Error{"--data-dir: " + QuoteText(o.dataDir.string(), kPathShown) +
+                     " is not a folder"};
+    if (!o.screenshot.empty() && std::filesystem::is_directory(o.screenshot, ec))
+        return Error{"--screenshot: " + QuoteText(o.screenshot.string(), kPathShown) +
+                     " is a folder, not a file name"};
     if (o.headless && !o.frames)
         return Error{"--headless needs --frames N"};
     if (o.headless && !o.screenshot.empty())

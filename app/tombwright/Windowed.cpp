@@ -16,9 +16,6 @@ namespace tw::app {
 
 namespace {
 
-/// A phone-shaped window when the command line gives no size.
-constexpr int kDefaultWidth = 540;
-constexpr int kDefaultHeight = 960;
 /// The longest frame time a window frame reports (a stall, a dragged window): beyond this
 /// the game would jump.
 constexpr double kLongestFrame = 0.25;
@@ -28,9 +25,13 @@ constexpr double kLongestFrame = 0.25;
 int RunWindowed(const WindowedOptions& w) {
     const Options& o = w.options;
     const bool screenshot = !o.screenshot.empty();
+    // Every kind of run has the same screen (--screen, or the options' default), so an input
+    // script means the same in a screenshot as headless. A screenshot draws exactly that many
+    // pixels; a window for play opens phone-shaped, then asks for those pixels and shrinks
+    // only as far as the display needs.
     WindowOptions wo;
-    wo.width = o.screenGiven ? o.screenWidth : kDefaultWidth;
-    wo.height = o.screenGiven ? o.screenHeight : kDefaultHeight;
+    wo.width = screenshot ? o.screenWidth : std::max(1, o.screenWidth / 2);
+    wo.height = screenshot ? o.screenHeight : std::max(1, o.screenHeight / 2);
     wo.hidden = screenshot;
     wo.vsync = !screenshot;
     wo.allowOffscreen = screenshot;
@@ -41,6 +42,12 @@ int RunWindowed(const WindowedOptions& w) {
         return 2;
     }
     Window& window = *opened.value();
+    // Only a size the player asked for is worth a word when the display cannot hold it.
+    if (!screenshot && !window.FitDrawable(o.screenWidth, o.screenHeight) && o.screenGiven)
+        std::fprintf(stderr,
+                     "tombwright: a %dx%d screen does not fit this display; the window is "
+                     "smaller\n",
+                     o.screenWidth, o.screenHeight);
 
     World world(w.settings);
     world.screenWidth = window.drawableWidth();

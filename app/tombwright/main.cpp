@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/tombwright/Options.h"
+#include "platform/core/NumberLocale.h"
 #include "platform/core/World.h"
 #include "platform/input/InputScriptPlayer.h"
 #include "platform/storage/DataFolder.h"
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
         std::fputs(tw::app::Usage(), stdout);
         return 0;
     }
+    // HUD numbers follow the player's locale. One that is not installed leaves the point, as
+    // a C program's setlocale(LC_ALL, "") would, without a word.
+    (void)tw::UseNumberLocale("");
     tw::WorldSettings settings;
     settings.assetRoot = o.assetDir.empty() ? DefaultAssets(argv[0]) : o.assetDir;
     settings.dataRoot = o.dataDir.empty() ? tw::DataFolder::DefaultRoot() : o.dataDir;

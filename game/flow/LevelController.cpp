@@ -1,6 +1,7 @@
 #include "game/flow/LevelController.h"
 
 #include "game/flow/GameDataController.h"
+#include "game/guidance/GuiadanceController.h"
 #include "game/player/PlayerController.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
@@ -15,6 +16,7 @@ void LevelController::Reflect(TypeBuilder<LevelController>& t) {
     t.Field("inGameCoinIcon", &LevelController::inGameCoinIcon);
     t.Field("mainCam", &LevelController::mainCam);
     t.Field("cameraBrain", &LevelController::cameraBrain);
+    t.Field("guiadanceController", &LevelController::guiadanceController);
     t.Field("accessoryPickFeedbacks", &LevelController::accessoryPickFeedbacks);
     t.Field("countDownFeedback", &LevelController::countDownFeedback);
     t.Field("moneyPickFeedbacks", &LevelController::moneyPickFeedbacks);

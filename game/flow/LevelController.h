@@ -14,6 +14,7 @@
 namespace tw {
 
 class PlayerController;
+class GuiadanceController;
 
 class LevelController : public Component {
 public:
@@ -33,6 +34,8 @@ public:
     Ref<GameObject> inGameCoinIcon;
     Ref<VirtualCamera> mainCam;
     Ref<CameraBrain> cameraBrain;
+    /// The guidance queue.
+    Ref<GuiadanceController> guiadanceController;
 
     // Shared feedback sets, played by the parts named beside them.
     Ref<FeedbackPlayer> accessoryPickFeedbacks;  // item settles on the carried stack

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "game/flow/GameDataController.h"
+#include "platform/core/NumberLocale.h"
 #include "platform/tween/TweenFactory.h"
 
 namespace tw {
@@ -23,20 +24,21 @@ void UIController::Reflect(TypeBuilder<UIController>& t) {
 TW_REGISTER_COMPONENT(UIController)
 
 namespace {
-// "##.#" then the suffix: at most one decimal, a zero decimal and its point left out.
-// The float is read at its own precision (7 significant digits) before rounding half away
-// from zero, so 1050 / 1000 = 1.05f shows as 1.1k, not as its binary value 1.0499999.
+// "##.#" then the suffix: at most one decimal, a zero decimal and its separator left out;
+// the separator is the player's (DecimalSeparator). The float is read at its own precision
+// (7 significant digits) before rounding half away from zero, so 1050 / 1000 = 1.05f shows
+// as 1.1k, not as its binary value 1.0499999. The digits are formatted in the C locale (the
+// process never leaves it), so only the separator changes with the player's choice.
 std::string Abbreviated(float scaled, char suffix) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.7g", static_cast<double>(scaled));
     const double decimal = std::strtod(digits, nullptr);
-    char buf[48];
     const long long tenths = std::llround(decimal * 10.0);
-    if (tenths % 10 == 0)
-        std::snprintf(buf, sizeof buf, "%lld%c", tenths / 10, suffix);
-    else
-        std::snprintf(buf, sizeof buf, "%lld.%lld%c", tenths / 10, std::llabs(tenths % 10), suffix);
-    return buf;
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0)
+        text += DecimalSeparator() + std::to_string(std::llabs(tenths % 10));
+    text += suffix;
+    return text;
 }
 }  // namespace
 
@@ -129,7 +131,10 @@ void UIController::Update() {
     GameObject* panel = WorkPanel();
     if (!panel || !panel->activeInHierarchy() || !workText)
         return;
-    workText->text = "%" + std::to_string(static_cast<int>(workFill->fillAmount * 100.0f));
+    // Built by appending: GCC 12 misreads "%" + std::string as an overlapping copy.
+    std::string text(1, '%');
+    text += std::to_string(static_cast<int>(workFill->fillAmount * 100.0f));
+    workText->text = std::move(text);
 }
 
 }  // namespace tw

@@ -1,12 +1,32 @@
 #include "game/graves/GraveController.h"
 
+#include <cstdio>
+
 #include "game/flow/LevelController.h"
+#include "game/graves/GravePayouts.h"
 #include "game/graves/OnePointController.h"
 #include "game/player/PlayerController.h"
+#include "game/state/SaveFormat.h"
+#include "game/world/EditTime.h"
+#include "game/world/PlatformController.h"
+#include "game/world/UnlockableController.h"
+#include "platform/core/Layers.h"
 #include "platform/core/World.h"
+#include "platform/physics/Collision.h"
+#include "platform/storage/Storage.h"
 #include "platform/tween/TweenFactory.h"
+#include "platform/ui/SpriteRenderer.h"
 
 namespace tw {
+
+namespace {
+constexpr int32_t kPayout = 5;               // coins a finished grave pays
+constexpr float kLoadedCentreY = 5.05f;      // collider centre of an undug grave after load
+constexpr float kSinkPerHit = 0.8f;          // collider sink per counted hit, world units
+constexpr size_t kMaxGraveFileBytes = 4096;  // a grave file is 200-odd bytes
+const Color kTouchedTint{255 / 255.0f, 234 / 255.0f, 0, 1};
+const Color kUntouchedTint{1, 1, 1, 1};
+}  // namespace
 
 void GraveController::Reflect(TypeBuilder<GraveController>& t) {
     t.Field("cl", &GraveController::cl);
@@ -25,30 +45,186 @@ void GraveController::Reflect(TypeBuilder<GraveController>& t) {
     t.Field("toolType", &GraveController::toolType);
     t.Field("coffinUI", &GraveController::coffinUI);
     t.Field("stoneUI", &GraveController::stoneUI);
+    t.Field("multiUI", &GraveController::multiUI);
+    t.Field("OnEnableEvent", &GraveController::OnEnableEvent);
     t.Field("OnDiggingCompleted", &GraveController::OnDiggingCompleted);
     t.Field("OnDropCompleted", &GraveController::OnDropCompleted);
     t.Method("ShowCoffinUI", &GraveController::ShowCoffinUI);
     t.Method("HideCoffinUI", &GraveController::HideCoffinUI);
     t.Method("ShowStoneUI", &GraveController::ShowStoneUI);
+    t.Method("SaveGame", &GraveController::SaveGame);
+    t.Method("RemoveAllGame", &GraveController::RemoveAllGame);
 }
 TW_REGISTER_COMPONENT(GraveController)
 
+// --- Activation and the save file ----------------------------------------------------------
+
 void GraveController::Awake() {
-    if (coffinUI)
-        coffinUI->SetActive(false);
-    if (stoneUI)
-        stoneUI->SetActive(false);
+    for (GameObject* prompt : {coffinUI.get(), stoneUI.get(), multiUI.get()})
+        if (prompt)
+            prompt->SetActive(false);
+}
+
+void GraveController::OnEnable() {
+    // The ground mesh may sit on a child: the grave's own object lies deep enough for its
+    // collider to sink, and the mesh belongs at the surface.
+    SkinnedMeshRenderer* ground = GetComponent<SkinnedMeshRenderer>();
+    if (!ground)
+        ground = gameObject().GetComponentInChildren<SkinnedMeshRenderer>(true);
+    skinnedMeshRenderer = Ref<SkinnedMeshRenderer>(ground);
+    if (gameObject().childCount() > 0)
+        textParent = Ref<GameObject>(&gameObject().GetChild(0));
+    if (textParent)
+        textParent->SetActive(true);
+    LoadGame();
+    OnEnableEvent.Invoke();
+}
+
+void GraveController::OnDisable() {
+    // A marker still rising stops with the grave and would never credit; it goes, and the
+    // debt it carried is paid by the next activation. One already flying lands by itself.
+    if (payoutMarker_) {
+        auto* point = payoutMarker_->GetComponent<OnePointController>();
+        if (point && !point->moveTarget && !point->credited())
+            world().Destroy(payoutMarker_.get());
+        payoutMarker_.reset();
+    }
+}
+
+std::string GraveController::unlockKey() const {
+    const auto* owner = gameObject().GetComponentInParent<UnlockableController>();
+    if (!owner || owner->unlockKey.empty())
+        return {};
+    return owner->unlockKey + "_" + std::to_string(index);
+}
+
+void GraveController::LoadGame() {
+    const std::string key = unlockKey();
+    bool loaded = false;
+    if (!key.empty()) {
+        const std::string name = "/" + key + ".save";
+        DataFolder& folder = world().System<Storage>().folder();
+        if (folder.Exists(name)) {
+            auto path = folder.Path(name);
+            auto bytes = path ? ReadWholeFile(path.value(), kMaxGraveFileBytes)
+                              : Result<std::vector<uint8_t>>(Error{path.error()});
+            auto record = bytes ? DecodeSaveGrave(bytes.value())
+                                : Result<SaveGraveRecord>(Error{bytes.error()});
+            if (record) {
+                savedGame = record.value();
+                loaded = true;
+                savingBlocked_ = false;
+            } else {
+                std::fprintf(stderr, "%s: %s\n",
+                             path ? path.value().string().c_str() : name.c_str(),
+                             record.error().c_str());
+                // A file that could not be read may still be good (a busy device): it is
+                // left alone and not saved over. A damaged one is kept aside instead, so the
+                // next hit starts a fresh file without destroying it.
+                savingBlocked_ = true;
+                if (bytes) {
+                    if (auto aside = folder.MoveAside(name); aside) {
+                        std::fprintf(stderr, "the unreadable grave record was kept as %s\n",
+                                     aside.value().string().c_str());
+                        savingBlocked_ = false;
+                    }
+                }
+                if (savingBlocked_)
+                    std::fprintf(stderr, "%s: this grave will not save over it\n", name.c_str());
+            }
+        }
+    }
+    if (!loaded)
+        savedGame.digProgress = 0;
+
+    switch (savedGame.graveState) {
+        case GraveState::fullyCompleted:
+            if (FullGrave)
+                FullGrave->SetActive(true);
+            break;
+        case GraveState::coffinCompleted:
+            ShowStoneUI();
+            if (IncompleteGrave)
+                IncompleteGrave->SetActive(true);
+            break;
+        case GraveState::digged:
+            ShowCoffinUI();
+            if (DiggedLand)
+                DiggedLand->SetActive(true);
+            break;
+        case GraveState::original:
+            break;
+    }
+    if (skinnedMeshRenderer)
+        skinnedMeshRenderer->SetBlendShapeWeight(0, savedGame.digProgress);
+    currentProgress = savedGame.digProgress;
+    if (savedGame.digProgress > 0 && textParent)
+        textParent->SetActive(false);
+    if (cl) {
+        cl->center.y = kLoadedCentreY;
+        if (savedGame.digProgress > 20)
+            LowerCollider(kSinkPerHit * (savedGame.digProgress / progressPerHit));
+    }
+
+    // A grave saved finished whose coins never landed pays them now (in the game, not in a
+    // designer's pass over the scene).
+    if (savedGame.graveState == GraveState::fullyCompleted && !payoutMarker_ && IsPlaying(world()))
+        if (const int32_t owed = world().System<GravePayouts>().Owed(key); owed > 0)
+            EarnMoney(owed);
+}
+
+void GraveController::SaveGame() {
+    const std::string key = unlockKey();
+    if (key.empty() || !IsPlaying(world()) || savingBlocked_)
+        return;
+    if (Status s = world().System<Storage>().Save("/" + key + ".save", EncodeSaveGrave(savedGame));
+        !s)
+        std::fprintf(stderr, "%s\n", s.error().c_str());
+}
+
+void GraveController::RemoveAllGame() {
+    const std::string key = unlockKey();
+    if (key.empty())
+        return;
+    if (Status s = world().System<Storage>().folder().Delete("/" + key + ".save"); !s)
+        std::fprintf(stderr, "%s\n", s.error().c_str());
+}
+
+void GraveController::OweCoins() {
+    world().System<GravePayouts>().Owe(unlockKey(), kPayout);
+}
+
+// --- Digging -------------------------------------------------------------------------------
+
+void GraveController::LowerCollider(float distance) {
+    if (!cl)
+        return;
+    GameObject& me = transform();
+    const Vec3 centre = me.TransformPoint(cl->center) - kUp * distance;
+    cl->center = me.InverseTransformPoint(centre);
 }
 
 void GraveController::AddPlant(GameObject* plant) {
-    if (plant)
+    if (!plant)
+        return;
+    // Same-named graves on one tile share their clumps: whichever takes the coffin first
+    // throws them all back.
+    const auto* tile = gameObject().GetComponentInParent<PlatformController>();
+    if (!tile) {
         diggedPlants.emplace_back(plant);
+        return;
+    }
+    for (GraveController* grave : tile->gameObject().GetComponentsInChildren<GraveController>(true))
+        if (grave->gameObject().name == gameObject().name)
+            grave->diggedPlants.emplace_back(plant);
 }
 
 void GraveController::HitShovel(PlayerController* playerController, GameObject* toolPos) {
     if (currentProgress >= maxProgress || digging)
         return;
     digging = true;
+    if (textParent)
+        textParent->SetActive(false);
     // The worker turns to work along the grave, keeping its own pitch and roll.
     if (PlayerController* worker = PlayerController::instance.get(); worker && FullGrave) {
         GameObject& w = worker->transform();
@@ -61,8 +237,9 @@ void GraveController::HitShovel(PlayerController* playerController, GameObject* 
         if (LevelController::instance && LevelController::instance->UIController)
             LevelController::instance->UIController->SetWorkUI(0.2f, currentProgress);
         currentProgress += progressPerHit;
-        if (cl)
-            cl->center.y -= 0.8f;
+        LowerCollider(kSinkPerHit);
+        if (skinnedMeshRenderer)
+            skinnedMeshRenderer->SetBlendShapeWeight(0, currentProgress);
         if (currentProgress >= maxProgress) {
             currentProgress = maxProgress;
             savedGame.graveState = GraveState::digged;
@@ -70,6 +247,7 @@ void GraveController::HitShovel(PlayerController* playerController, GameObject* 
             OnDiggingCompleted.Invoke();
         }
         savedGame.digProgress = currentProgress;
+        SaveGame();
         if (hitFeedbacks)
             hitFeedbacks->PlayFeedbacks();
         if (DiggedLand) {
@@ -83,6 +261,8 @@ void GraveController::HitShovel(PlayerController* playerController, GameObject* 
     }
     digging = false;
 }
+
+// --- Deliveries ----------------------------------------------------------------------------
 
 Routine GraveController::Hop(Ref<GameObject> model) {
     if (DiggedLand)
@@ -100,17 +280,25 @@ Routine GraveController::Hop(Ref<GameObject> model) {
 
 // The drop sequences run on the worker's component, so they keep the grave by reference and
 // end quietly if it is removed while they wait.
+//
+// The item has already left the ledger when a drop starts, so the grave saves its new state
+// at once rather than after the delay: a game ending in between would otherwise lose the
+// coffin or tombstone. A drop that finishes the grave notes the coins it owes first.
 Routine GraveController::DropCoffin(float delay) {
     Ref<GraveController> self(this);
     coffinProgress = true;
     savedGame.graveState = hasTombStone ? GraveState::coffinCompleted : GraveState::fullyCompleted;
     HideCoffinUI();
+    if (!hasTombStone)
+        OweCoins();
+    savedGame.digProgress = currentProgress;
+    SaveGame();
     co_await WaitForSeconds{delay};
+    if (!self)
+        co_return;
     float fillWeight = 95;
     int pass = 0;
     do {
-        if (!self)
-            co_return;
         if (!self->diggedPlants.empty() && pass % 4 == 0) {
             Ref<GameObject> clump = self->diggedPlants.back();
             self->diggedPlants.pop_back();
@@ -120,21 +308,25 @@ Routine GraveController::DropCoffin(float delay) {
             }
         }
         ++pass;
+        if (self->skinnedMeshRenderer)
+            self->skinnedMeshRenderer->SetBlendShapeWeight(0, fillWeight);
         fillWeight -= 5;
         co_await WaitForSeconds{0.1f};
         if (!self)
             co_return;
         self->savedGame.digProgress = self->currentProgress;
+        self->SaveGame();
     } while (fillWeight > 0);
     co_await self->Hop(self->IncompleteGrave);
     if (!self)
         co_return;
     self->savedGame.digProgress = self->currentProgress;
     self->coffinProgress = false;
+    self->SaveGame();
     if (self->hasTombStone)
         self->ShowStoneUI();
     else
-        self->EarnMoney(5);
+        self->EarnMoney(kPayout);
     self->OnDropCompleted.Invoke();
 }
 
@@ -143,24 +335,36 @@ Routine GraveController::DropTombStone(float delay) {
     savedGame.graveState = GraveState::fullyCompleted;
     if (stoneUI)
         stoneUI->SetActive(false);
+    OweCoins();
+    SaveGame();
     co_await WaitForSeconds{delay};
     if (!self)
         co_return;
     co_await self->Hop(self->FullGrave);
     if (!self)
         co_return;
+    self->SaveGame();
     self->OnDropCompleted.Invoke();
-    self->EarnMoney(5);
+    self->EarnMoney(kPayout);
 }
 
 void GraveController::EarnMoney(int32_t money) {
-    if (onePointPref) {
+    if (onePointPref && isActiveAndEnabled()) {
         GameObject* parent = FullGrave ? FullGrave->parent() : nullptr;
         GameObject& marker = world().Instantiate(*onePointPref, parent);
         marker.SetPosition(cl ? cl->bounds().center : transform().position());
         marker.SetActive(true);
         if (auto* point = marker.GetComponent<OnePointController>()) {
             point->point = money;
+            payoutMarker_ = Ref<GameObject>(&marker);
+            // The debt is settled when the coins land, wherever the marker is by then.
+            Ref<GraveController> self(this);
+            World* w = &world();
+            point->OnCredited.AddListener([self, w, key = unlockKey()] {
+                w->System<GravePayouts>().Settle(key);
+                if (self)
+                    self->payoutMarker_.reset();
+            });
             const Vec3 at = IncompleteGrave ? IncompleteGrave->position() : transform().position();
             StartCoroutine(point->ShowPoint(rawMaterial, at, money));
         }
@@ -169,6 +373,8 @@ void GraveController::EarnMoney(int32_t money) {
         LevelController::instance->PlayFeedbacks(
             LevelController::instance->earnCoinFeedbacks.get());
 }
+
+// --- The worker inside the grave, and the label --------------------------------------------
 
 void GraveController::PlayerInGrave(bool value) {
     checkInGrave = value;
@@ -203,6 +409,36 @@ void GraveController::ShowStoneUI() {
     HideCoffinUI();
     if (stoneUI && !inGrave)
         stoneUI->SetActive(true);
+}
+
+void GraveController::TintLabel(bool touched) {
+    if (!textParent)
+        return;
+    if (!touched && digging)
+        return;
+    if (auto* sprite = textParent->GetComponent<SpriteRenderer>())
+        sprite->color = touched ? kTouchedTint : kUntouchedTint;
+}
+
+void GraveController::OnCollisionEnter(const Collision& collision) {
+    if (collision.gameObject().layer == NameToLayer("Player"))
+        TintLabel(true);
+}
+
+void GraveController::OnCollisionExit(const Collision& collision) {
+    if (collision.gameObject().layer == NameToLayer("Player"))
+        TintLabel(false);
+}
+
+// The grave's trigger volume is what the worker walks into, so it tints the label as well.
+void GraveController::OnTriggerEnter(Collider& other) {
+    if (other.gameObject().layer == NameToLayer("Player"))
+        TintLabel(true);
+}
+
+void GraveController::OnTriggerExit(Collider& other) {
+    if (other.gameObject().layer == NameToLayer("Player"))
+        TintLabel(false);
 }
 
 }  // namespace tw

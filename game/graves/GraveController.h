@@ -1,11 +1,12 @@
 // A grave plot: dug with a shovel in a few counted hits, then given a coffin and a tombstone
-// by the worker, each dropped from its carried stack. The worker decides when to dig and
-// what to drop; the grave decides what a hit or a drop does. This class holds the members
-// the worker reads and calls; the grave's loading, saving and label tint come with the
-// grave's own life cycle.
+// by the worker, each dropped from its carried stack; the finished grave pays 5 coins
+// through a floating marker. The worker decides when to dig and what to drop; the grave
+// decides what a hit or a drop does. Each grave keeps its state and dig progress in its own
+// file, "/<unlockable key>_<index>.save", and resumes from it whenever it becomes active.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/resources/OreController.h"
@@ -14,6 +15,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/feedback/FeedbackPlayer.h"
+#include "platform/gfx/SkinnedMeshRenderer.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Reflect.h"
 
@@ -30,7 +32,8 @@ public:
     using ToolType = OreController::ToolType;
 
     // --- Level data ------------------------------------------------------------------------
-    /// The grave's solid collider; its centre sinks 0.8 per counted hit.
+    /// The grave's solid collider; its centre sinks 0.8 along world up per counted hit, and
+    /// the pay-out marker starts at the centre of its world bounds.
     Ref<BoxCollider> cl;
     /// Progress at which the grave is fully dug.
     float maxProgress = 100;
@@ -61,11 +64,21 @@ public:
     /// Prompts: bring a coffin, bring a tombstone.
     Ref<GameObject> coffinUI;
     Ref<GameObject> stoneUI;
-    /// Raised by the hit that completes the dig, and at the end of each drop sequence.
+    /// A third prompt, hidden at creation.
+    Ref<GameObject> multiUI;
+    /// Raised at the end of each activation, after the grave has loaded its file.
+    Event OnEnableEvent;
+    /// Raised by the hit that completes the dig.
     Event OnDiggingCompleted;
+    /// Raised at the end of each drop sequence.
     Event OnDropCompleted;
 
     // --- Run time ----------------------------------------------------------------------------
+    /// The ground mesh on the grave's own object, or else the first below it; blend shape 0 is
+    /// the hole's depth (0..100).
+    Ref<SkinnedMeshRenderer> skinnedMeshRenderer;
+    /// The label inviting the worker to dig: the grave's first child, with a sprite.
+    Ref<GameObject> textParent;
     /// Dig progress, 0..maxProgress.
     float currentProgress = 0;
     /// Guards against a hit processed inside another.
@@ -82,6 +95,10 @@ public:
 
     /// The record's state.
     GraveState graveState() const { return savedGame.graveState; }
+    /// The nearest unlockable's key (on this object or an ancestor), "_" and `index`; empty
+    /// when no unlockable is above the grave, which then neither loads nor saves.
+    std::string unlockKey() const;
+    std::string GetKey() const { return unlockKey(); }
     /// True while the grave can take more digging.
     bool _canDiggable() const { return currentProgress < maxProgress; }
     float _progressPerHit() const { return progressPerHit; }
@@ -104,15 +121,41 @@ public:
     void HideCoffinUI();
     void ShowStoneUI();
 
+    /// Reads the grave's file (a missing file keeps the state and zeroes the progress) and
+    /// shows the stored stage. Writes nothing. A damaged file is reported, moved aside and
+    /// read as missing; one that cannot be read at all is reported and never saved over.
+    void LoadGame();
+    /// Asks for the record to be written to the grave's file; skipped outside play (a
+    /// designer's pass over the scene) and for a grave without a key.
+    void SaveGame();
+    /// Deletes the grave's file.
+    void RemoveAllGame();
+
     static void Reflect(TypeBuilder<GraveController>& t);
 
 protected:
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnCollisionEnter(const Collision& collision) override;
+    void OnCollisionExit(const Collision& collision) override;
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
 
 private:
     Routine CheckInGrave();
     Routine Hop(Ref<GameObject> model);
     void EarnMoney(int32_t money);
+    /// Moves the collider's centre `distance` down along world up.
+    void LowerCollider(float distance);
+    void TintLabel(bool touched);
+    /// A finished grave is saved before its coins land; what it owes is noted first.
+    void OweCoins();
+
+    // The marker of a pay-out still owed, so a second activation does not pay twice.
+    Ref<GameObject> payoutMarker_;
+    // The grave's file exists but could not be read: it is not saved over.
+    bool savingBlocked_ = false;
 };
 
 }  // namespace tw

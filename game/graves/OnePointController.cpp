@@ -1,11 +1,9 @@
 #include "game/graves/OnePointController.h"
 
 #include "game/flow/LevelController.h"
-#include "platform/camera/Camera.h"
+#include "game/graves/HudTarget.h"
 #include "platform/core/World.h"
 #include "platform/tween/TweenFactory.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/RectTransform.h"
 
 namespace tw {
 
@@ -30,6 +28,7 @@ void OnePointController::Credit(const RawMaterial* type, int32_t amount) {
         hud.AddMaterial(type, amount);
         hud.SetUI(type, false);
     }
+    OnCredited.Invoke();
     world().Destroy(&gameObject());
 }
 
@@ -68,25 +67,8 @@ void OnePointController::Update() {
 }
 
 Vec3 OnePointController::FlightTarget() const {
-    // A HUD icon lives on the screen and the marker in the world: the marker flies to the
-    // point that shows under the icon, at the marker's own depth in front of the camera.
-    GameObject& icon = *moveTarget;
-    Camera* cam = Camera::Main(world());
-    if (!cam || !InScreenCanvas(icon))
-        return icon.position();
-    const RectTransform* rect = icon.GetComponent<RectTransform>();
-    const Vec3 pixel = rect ? rect->ScreenPosition() : icon.position();
     const Vec3 here = image ? image->gameObject().position() : gameObject().position();
-    float depth = cam->WorldToScreenPoint(here).z;
-    if (depth < 1.0f)
-        depth = 5.0f;
-    const Ray ray = cam->ScreenPointToRay(Vec3(pixel.x, pixel.y, 0));
-    const Vec3 eye = cam->gameObject().position();
-    const Vec3 forward = cam->gameObject().forward();
-    const float along = glm::dot(ray.direction, forward);
-    if (along < 1e-4f)
-        return icon.position();
-    return ray.GetPoint((depth - glm::dot(ray.origin - eye, forward)) / along);
+    return WorldPointUnderIcon(*moveTarget, here);
 }
 
 Routine OnePointController::Flight() {

@@ -6,6 +6,7 @@
 
 #include "game/state/RawMaterial.h"
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
 #include "platform/scene/Reflect.h"
 #include "platform/tween/Ease.h"
 #include "platform/ui/Image.h"
@@ -33,6 +34,8 @@ public:
     /// After rising: true flies the icon to its counter and credits after the flight;
     /// false credits right after the rise.
     bool MovingToUI = false;
+    /// Raised once, right after the amount has gone to the ledger.
+    Event OnCredited;
 
     /// The marker's sequence; the caller starts it on its own component. `pos` is a world
     /// position; `amount` is credited when the marker does not fly.

@@ -13,7 +13,7 @@ Status FieldCodec<LayerMask>::Read(const Json& j, LayerMask& v, LoadContext& ctx
             return ctx.Fail("expected a list of layer names");
         const int layer = NameToLayer(name.get<std::string>());
         if (layer < 0)
-            return ctx.Fail("unknown layer \"" + name.get<std::string>() + "\"");
+            return ctx.Fail("unknown layer " + QuoteText(name.get<std::string>()));
         mask |= 1u << layer;
     }
     v.value = mask;

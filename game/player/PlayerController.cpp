@@ -19,7 +19,10 @@ namespace tw {
 
 namespace {
 constexpr float kDeadZone = 1.0f;  // moveSpeed at or below this turns and pushes nothing
+// The knob travels up to 90 pixels from the origin on a 1920-pixel-high screen, where the
+// ring's radius is 96; smaller screens shrink the ring, and the knob's travel with it.
 constexpr float kKnobRadius = 90.0f;
+constexpr float kKnobRadiusPerRingSide = kKnobRadius / 192.0f;
 constexpr float kPushScale = 20000.0f;
 constexpr float kArrowRange = 8.0f;
 
@@ -33,10 +36,16 @@ constexpr float kDigWait = 0.75f;
 constexpr float kNoGrave = -1.0f;
 
 constexpr float kReleaseDelay = 1.0f;
+// How far below the top of a climb the worker looks for somewhere to land.
+constexpr float kLandingSearch = 20.0f;
 
 GameObject* FirstSpriteObject(GameObject& root) {
     SpriteRenderer* s = root.GetComponentInChildren<SpriteRenderer>(true);
     return s ? &s->gameObject() : nullptr;
+}
+
+float KnobReach(float ringSide) {
+    return std::min(kKnobRadius, ringSide * kKnobRadiusPerRingSide);
 }
 
 bool IsGrave(const GameObject& obj) {
@@ -144,6 +153,7 @@ bool PlayerController::OwnsTool(ToolType tool) const {
 // --- Input and motion ----------------------------------------------------------------------
 
 void PlayerController::Update() {
+    UpdateLanding();
     ReadInput();
     ChooseWork();
     UpdateWaitingMissions();
@@ -167,8 +177,13 @@ void PlayerController::ReadInput() {
         pressed = true;
         SetUpperBody(true);
         firstInputPos = input.mousePosition();
+        // The physics steps of this frame ran before the press was seen: without this the
+        // knob would be drawn towards the screen corner until the next step.
+        presentInputPos = firstInputPos;
     }
-    if (input.GetKeyDown(Key::Space) && body_)
+    // Only from the ground: each press in the air would add to the last, and a few quick
+    // presses carry the worker over the walls that bound the island.
+    if (input.GetKeyDown(Key::Space) && body_ && IsGrounded())
         body_->AddForce(kUp * (1000.0f * world().deltaTime()), ForceMode::VelocityChange);
     if (!open && firstInputPos != Vec3(0))
         firstInputPos = Vec3(0);
@@ -220,8 +235,9 @@ void PlayerController::OnGUI() {
         Rect{firstInputPos.x - big / 2, screenHeight - firstInputPos.y - big / 2, big, big},
         joystickBig);
     const Vec3 offset = presentInputPos - firstInputPos;
-    if (glm::length(offset) > kKnobRadius)
-        presentInputPos = firstInputPos + Normalized(offset) * kKnobRadius;
+    const float reach = KnobReach(big);
+    if (glm::length(offset) > reach)
+        presentInputPos = firstInputPos + Normalized(offset) * reach;
     const float small = jostickSmallSize;
     Gui::DrawTexture(Rect{presentInputPos.x - small / 2,
                           screenHeight - presentInputPos.y - small / 2, small, small},
@@ -352,6 +368,24 @@ Vec3 PlayerController::CapsuleCentre() const {
     if (const auto* capsule = GetComponent<CapsuleCollider>())
         return transform().TransformPoint(capsule->center);
     return transform().position();
+}
+
+uint32_t PlayerController::OtherLayers() const {
+    return kAllLayers & ~(1u << static_cast<uint32_t>(gameObject().layer));
+}
+
+bool PlayerController::IsGrounded() const {
+    // A sphere a little narrower than the capsule, dropped from its centre to just below its
+    // bottom: it finds a floor, a wall top or a node's trunk under the feet. The worker's own
+    // capsule contains the start, so it is not reported; its tools' volumes are triggers.
+    constexpr float kSkin = 0.1f;
+    const auto* capsule = GetComponent<CapsuleCollider>();
+    const float radius = capsule ? capsule->radius * 0.9f : 0.1f;
+    const float drop = capsule ? std::max(capsule->height * 0.5f - radius, 0.0f) + kSkin : kSkin;
+    return world()
+        .System<Physics>()
+        .SphereCast(CapsuleCentre(), radius, -kUp, drop, OtherLayers(), QueryTriggers::Ignore)
+        .has_value();
 }
 
 void PlayerController::DeliveryCheck() {
@@ -494,8 +528,10 @@ void PlayerController::MiningStart(const std::vector<RaycastHit>& hits) {
                     marker->SetActive(false);
             HideArrow();
             found = true;
+            // Only a node that can be worked picks the tool: a spent node beside it must not
+            // put the wrong tool in hand and leave the good node unmined.
+            tool = ore->toolType;
         }
-        tool = ore->toolType;
     }
     if (!OwnsTool(tool)) {
         ReleaseTool();
@@ -575,7 +611,14 @@ Routine PlayerController::Climb() {
                 animator_->Play("climb");
                 const float length = animator_->GetCurrentAnimatorStateInfo(0).length;
                 GameObject& me = transform();
-                tween::Move(me, me.position() + me.up() * 4.0f + me.forward(), 0.75f * length);
+                const float rise = 0.75f * length;
+                landingDuration_ = 0;  // a new rise ends a landing still under way
+                Ref<PlayerController> self(this);
+                tween::Move(me, me.position() + me.up() * 4.0f + me.forward(), rise)
+                    .OnComplete([self, rise] {
+                        if (self)
+                            self->Land(rise);
+                    });
             }
         }
     }
@@ -584,6 +627,46 @@ Routine PlayerController::Climb() {
         animator_->SetBool("climbingOrJumping", false);
     climbing = false;
     ToggleStack(true);
+}
+
+void PlayerController::Land(float duration) {
+    // Left to gravity against the body's drag the worker would sink at a few units a second,
+    // twice as long as it rose. It comes down onto what is under it in the rise's time,
+    // slow at the top and fast at the end, as a fall does; only its height is driven, so a
+    // finger still steers it meanwhile.
+    if (body_)
+        body_->SetVelocity(Vec3(0));
+    landingFrom_ = transform().position().y;
+    landingTime_ = 0;
+    landingDuration_ = duration;
+}
+
+std::optional<RaycastHit> PlayerController::GroundBelow() const {
+    return world().System<Physics>().Raycast(CapsuleCentre(), -kUp, kLandingSearch, OtherLayers(),
+                                             QueryTriggers::Ignore);
+}
+
+void PlayerController::UpdateLanding() {
+    if (landingDuration_ <= 0)
+        return;
+    const auto ground = GroundBelow();
+    if (!ground) {
+        landingDuration_ = 0;  // nothing below: the body falls as bodies do
+        return;
+    }
+    landingTime_ += world().deltaTime();
+    const float t = std::min(landingTime_ / landingDuration_, 1.0f);
+    GameObject& me = transform();
+    Vec3 p = me.position();
+    p.y = std::max(landingFrom_ + (ground->point.y - landingFrom_) * t * t, ground->point.y);
+    me.SetPosition(p);
+    if (body_) {
+        Vec3 v = body_->velocity();
+        v.y = 0;
+        body_->SetVelocity(v);
+    }
+    if (t >= 1)
+        landingDuration_ = 0;
 }
 
 GameObject* PlayerController::ToolModel(ToolType tool) const {

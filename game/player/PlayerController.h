@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "game/graves/GraveController.h"
@@ -173,6 +174,12 @@ private:
     void DiggingStop(const std::vector<RaycastHit>& hits);
     void ClimbTest();
     Routine Climb();
+    /// Brings the worker down from the top of a climb onto what is under it in `duration`.
+    void Land(float duration);
+    /// Drives the height of a landing under way, one frame's worth.
+    void UpdateLanding();
+    /// The first solid thing under the worker's capsule centre.
+    std::optional<RaycastHit> GroundBelow() const;
     void DeliveryCheck();
     void UpdateWaitingMissions();
     Routine Release();
@@ -183,11 +190,20 @@ private:
     void HideArrow();
     void SetHitting(bool value);
     Vec3 CapsuleCentre() const;
+    /// Something solid is right under the worker's feet.
+    bool IsGrounded() const;
+    /// Every layer but the worker's own, for looking at the world around it.
+    uint32_t OtherLayers() const;
 
     Ref<Rigidbody> body_;
     Ref<Animator> animator_;
     /// The pending tool release.
     Coroutine releaseCoroutine;
+    /// The landing after a climb: the height it starts from, seconds into it, its length
+    /// (0 while none is under way).
+    float landingFrom_ = 0;
+    float landingTime_ = 0;
+    float landingDuration_ = 0;
 };
 
 }  // namespace tw

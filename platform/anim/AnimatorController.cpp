@@ -87,7 +87,7 @@ std::string Seconds(float s) {
 }
 
 std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return QuoteText(s);
 }
 
 std::optional<Problem> CheckCondition(const AnimatorController& c, const AnimatorCondition& cond,

@@ -8,6 +8,19 @@ World& Component::world() const {
     return gameObject_->world();
 }
 
+void Component::FixedUpdate() {
+    world().HookMissing(*this, World::Hook::FixedUpdate);
+}
+void Component::Update() {
+    world().HookMissing(*this, World::Hook::Update);
+}
+void Component::LateUpdate() {
+    world().HookMissing(*this, World::Hook::LateUpdate);
+}
+void Component::OnGUI() {
+    world().HookMissing(*this, World::Hook::OnGUI);
+}
+
 void Component::SetEnabled(bool value) {
     if (enabled_ == value)
         return;

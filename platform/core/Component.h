@@ -2,6 +2,7 @@
 // the order fixed for one frame (see World.h); a component never calls them itself.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,15 +46,18 @@ public:
     template <typename T>
     T* GetComponent() const;
 
-    // Lifecycle hooks, called by the world only.
+    // Lifecycle hooks, called by the world only. The base versions of the four per-frame
+    // hooks tell the world that the component's class has no such hook, so the world stops
+    // visiting that class for it: a frame costs what the scene's behaviours do, not what it
+    // holds.
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    virtual void FixedUpdate();
+    virtual void Update();
+    virtual void LateUpdate();
     /// Immediate-mode GUI pass, after drawing.
-    virtual void OnGUI() {}
+    virtual void OnGUI();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     // Contact notices, sent on physics steps; they reach disabled components too.
@@ -73,7 +77,10 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
     bool destroyPending_ = false;
     int routineCount_ = 0;  // live routines owned, so deactivation scans only when needed
-    size_t listIndex_ = 0;  // slot in the world's component list
+    // Slot in each of the world's per-hook lists (FixedUpdate, Update, LateUpdate, OnGUI);
+    // SIZE_MAX when the component is not in that list.
+    size_t hookIndex_[4] = {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+    bool registered_ = false;  // counted among the world's live components
 };
 
 }  // namespace tw

@@ -152,10 +152,33 @@ bool GameObject::IsChildOf(const GameObject& ancestor) const {
     return false;
 }
 
+namespace {
+uint64_t g_poseStamp = 0;
+}
+
+const GameObject::WorldPose& GameObject::Pose() const {
+    const WorldPose* above = parent_ ? &parent_->Pose() : nullptr;
+    const uint64_t aboveStamp = parent_ ? parent_->poseStamp_ : 0;
+    if (poseStamp_ != 0 && poseParent_ == parent_ && poseParentStamp_ == aboveStamp &&
+        posePosition_ == localPosition && poseRotation_ == localRotation &&
+        poseScale_ == localScale)
+        return pose_;
+    const Mat4 local = glm::translate(Mat4(1), localPosition) * glm::mat4_cast(localRotation) *
+                       glm::scale(Mat4(1), localScale);
+    pose_.matrix = above ? above->matrix * local : local;
+    pose_.rotation = above ? above->rotation * localRotation : localRotation;
+    pose_.scale = above ? above->scale * localScale : localScale;
+    poseParent_ = parent_;
+    poseParentStamp_ = aboveStamp;
+    posePosition_ = localPosition;
+    poseRotation_ = localRotation;
+    poseScale_ = localScale;
+    poseStamp_ = ++g_poseStamp;
+    return pose_;
+}
+
 Mat4 GameObject::localToWorld() const {
-    Mat4 local = glm::translate(Mat4(1), localPosition) * glm::mat4_cast(localRotation) *
-                 glm::scale(Mat4(1), localScale);
-    return parent_ ? parent_->localToWorld() * local : local;
+    return Pose().matrix;
 }
 
 Vec3 GameObject::TransformPoint(Vec3 p) const {
@@ -167,7 +190,7 @@ Vec3 GameObject::InverseTransformPoint(Vec3 p) const {
 }
 
 Vec3 GameObject::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
+    return parent_ ? Vec3(parent_->Pose().matrix * Vec4(localPosition, 1)) : localPosition;
 }
 
 void GameObject::SetPosition(Vec3 p) {
@@ -175,7 +198,7 @@ void GameObject::SetPosition(Vec3 p) {
 }
 
 Quat GameObject::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation : localRotation;
+    return parent_ ? parent_->Pose().rotation * localRotation : localRotation;
 }
 
 void GameObject::SetRotation(Quat q) {
@@ -183,7 +206,7 @@ void GameObject::SetRotation(Quat q) {
 }
 
 Vec3 GameObject::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale : localScale;
+    return parent_ ? parent_->Pose().scale * localScale : localScale;
 }
 
 void GameObject::LookAt(Vec3 worldTarget, Vec3 up) {

@@ -2,6 +2,7 @@
 // a parent owns it; everyone else holds a Ref<GameObject>.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,6 +141,16 @@ private:
     friend class Component;
     friend class SceneBuilder;
 
+    // The world pose, cached until this object's local transform, its parent or anything
+    // above it changes. The local fields are public and written directly, so the cache is
+    // checked against copies of them and against the parent's pose stamp.
+    struct WorldPose {
+        Mat4 matrix{1};
+        Quat rotation = Identity();
+        Vec3 scale{1};
+    };
+    const WorldPose& Pose() const;
+
     void SetHierarchyActive(bool active, bool callHooks);
     void MarkActiveSubtree(std::vector<GameObject*>& order);
     void RemoveChild(GameObject* child, std::unique_ptr<GameObject>& out);
@@ -153,6 +164,14 @@ private:
     bool inWorld_ = false;  // adopted by the world (scene or survivor), not a template copy
     bool destroyPending_ = false;
     bool dontDestroyOnLoad_ = false;
+
+    mutable WorldPose pose_;
+    mutable uint64_t poseStamp_ = 0;  // 0: never computed; unique per computation
+    mutable uint64_t poseParentStamp_ = 0;
+    mutable const GameObject* poseParent_ = nullptr;
+    mutable Vec3 posePosition_{0};
+    mutable Quat poseRotation_ = Identity();
+    mutable Vec3 poseScale_{1};
 };
 
 }  // namespace tw

@@ -77,10 +77,8 @@ void World::ForEachSystem(F&& f) {
 void World::RegisterSubtree(GameObject& obj) {
     obj.inWorld_ = true;
     obj.world_ = this;
-    for (auto& c : obj.components_) {
-        c->listIndex_ = components_.size();
-        components_.push_back(c.get());
-    }
+    for (auto& c : obj.components_)
+        RegisterComponent(*c);
     for (auto& ch : obj.children_)
         RegisterSubtree(*ch);
 }
@@ -249,8 +247,7 @@ GameObject* World::Find(std::string_view path) const {
 // --- Lifecycle -------------------------------------------------------------------------
 
 void World::ComponentAttached(Component& c) {
-    c.listIndex_ = components_.size();
-    components_.push_back(&c);
+    RegisterComponent(c);
     if (c.gameObject_->activeInHierarchy_)
         CallAwakeEnable(c);
 }
@@ -315,11 +312,47 @@ void World::RunPendingStarts() {
     pendingStart_.clear();
 }
 
+void World::RegisterComponent(Component& c) {
+    if (c.registered_)
+        return;
+    c.registered_ = true;
+    ++liveComponents_;
+    uint8_t missing = 0;
+    if (auto it = missingHooks_.find(std::type_index(typeid(c))); it != missingHooks_.end())
+        missing = it->second;
+    for (size_t h = 0; h < kHookCount; ++h) {
+        if (missing & (1u << h)) {
+            c.hookIndex_[h] = SIZE_MAX;
+            continue;
+        }
+        c.hookIndex_[h] = hookLists_[h].items.size();
+        hookLists_[h].items.push_back(&c);
+    }
+}
+
+void World::HookMissing(Component& c, Hook hook) {
+    const size_t h = static_cast<size_t>(hook);
+    missingHooks_[std::type_index(typeid(c))] |= static_cast<uint8_t>(1u << h);
+    HookList& list = hookLists_[h];
+    if (c.hookIndex_[h] < list.items.size() && list.items[c.hookIndex_[h]] == &c) {
+        list.items[c.hookIndex_[h]] = nullptr;
+        ++list.removed;
+    }
+    c.hookIndex_[h] = SIZE_MAX;
+}
+
+size_t World::hookListSize(Hook hook) const {
+    const HookList& list = hookLists_[static_cast<size_t>(hook)];
+    return list.items.size() - list.removed;
+}
+
 template <typename F>
-void World::ForEachComponent(F&& f) {
-    const size_t n = components_.size();
+void World::ForEachComponent(Hook hook, F&& f) {
+    // Components added during the walk wait for the next frame; removed ones leave a null.
+    std::vector<Component*>& items = hookLists_[static_cast<size_t>(hook)].items;
+    const size_t n = items.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = items[i];
         if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_)
             f(*c);
     }
@@ -344,7 +377,7 @@ void World::Frame(float dt) {
         accumulator_ = 0;
 
     inUpdatePhase_ = true;
-    ForEachComponent([](Component& c) { c.Update(); });
+    ForEachComponent(Hook::Update, [](Component& c) { c.Update(); });
     inUpdatePhase_ = false;
 
     ResumeRoutines(WaitKind::Seconds);
@@ -359,12 +392,12 @@ void World::Frame(float dt) {
 
     ForEachSystem([&](WorldSystem& s) { s.Update(dt); });
 
-    ForEachComponent([](Component& c) { c.LateUpdate(); });
+    ForEachComponent(Hook::LateUpdate, [](Component& c) { c.LateUpdate(); });
     RunPendingStarts();
     ForEachSystem([&](WorldSystem& s) { s.LateUpdate(dt); });
 
     ForEachSystem([&](WorldSystem& s) { s.Draw(); });
-    ForEachComponent([](Component& c) { c.OnGUI(); });
+    ForEachComponent(Hook::OnGUI, [](Component& c) { c.OnGUI(); });
     ResumeRoutines(WaitKind::EndOfFrame);
 
     RemoveDestroyed();
@@ -376,7 +409,7 @@ void World::Frame(float dt) {
 
 void World::FixedStep() {
     inFixedStep_ = true;
-    ForEachComponent([](Component& c) { c.FixedUpdate(); });
+    ForEachComponent(Hook::FixedUpdate, [](Component& c) { c.FixedUpdate(); });
     ForEachSystem([&](WorldSystem& s) { s.PhysicsStep(fixedDeltaTime); });
     ++fixedSteps_;
     fixedTime_ += fixedDeltaTime;
@@ -600,27 +633,37 @@ void World::RemoveDestroyed() {
     }
 }
 
-void World::ClearComponentSlot(const Component& c) {
-    if (c.listIndex_ < components_.size() && components_[c.listIndex_] == &c) {
-        components_[c.listIndex_] = nullptr;
-        ++removedComponents_;
+void World::ClearComponentSlot(Component& c) {
+    if (!c.registered_)
+        return;
+    c.registered_ = false;
+    --liveComponents_;
+    for (size_t h = 0; h < kHookCount; ++h) {
+        HookList& list = hookLists_[h];
+        if (c.hookIndex_[h] < list.items.size() && list.items[c.hookIndex_[h]] == &c) {
+            list.items[c.hookIndex_[h]] = nullptr;
+            ++list.removed;
+        }
+        c.hookIndex_[h] = SIZE_MAX;
     }
 }
 
 void World::PruneComponentList() {
     // Removed slots are counted as they are cleared, so a frame without removals costs nothing.
-    if (components_.size() < 64 || removedComponents_ * 2 < components_.size())
-        return;
-    const size_t live = components_.size() - removedComponents_;
-    std::vector<Component*> next;
-    next.reserve(live);
-    for (Component* c : components_)
-        if (c) {
-            c->listIndex_ = next.size();
-            next.push_back(c);
-        }
-    components_ = std::move(next);
-    removedComponents_ = 0;
+    for (size_t h = 0; h < kHookCount; ++h) {
+        HookList& list = hookLists_[h];
+        if (list.items.size() < 64 || list.removed * 2 < list.items.size())
+            continue;
+        std::vector<Component*> next;
+        next.reserve(list.items.size() - list.removed);
+        for (Component* c : list.items)
+            if (c) {
+                c->hookIndex_[h] = next.size();
+                next.push_back(c);
+            }
+        list.items = std::move(next);
+        list.removed = 0;
+    }
 }
 
 // --- Scenes ----------------------------------------------------------------------------

@@ -174,6 +174,17 @@ public:
     std::unique_ptr<GameObject> DetachRoot(GameObject& obj);
     void ScheduleRoutine(RoutineTask& task, WaitKind kind, float seconds);
 
+    /// The per-frame hooks the world calls on components, each from its own list.
+    enum class Hook : uint8_t { FixedUpdate, Update, LateUpdate, OnGUI };
+    static constexpr size_t kHookCount = 4;
+    /// Called by a component's base hook: its class has no such hook, so neither it nor any
+    /// later component of its class is visited for it again.
+    void HookMissing(Component& c, Hook hook);
+    /// Live components in the world (for the debug panel and soak reports).
+    size_t liveComponentCount() const { return liveComponents_; }
+    /// Components visited for `hook` each frame (for tests and benches).
+    size_t hookListSize(Hook hook) const;
+
 private:
     struct RoutineEntry;
     void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
@@ -197,10 +208,11 @@ private:
     void CollectForRemoval(GameObject& obj, std::vector<GameObject*>& out);
     void CompleteSceneLoad();
     Status ReplaceScene(std::string_view name);
-    void ClearComponentSlot(const Component& c);
+    void RegisterComponent(Component& c);
+    void ClearComponentSlot(Component& c);
     void PruneComponentList();
     template <typename F>
-    void ForEachComponent(F&& f);
+    void ForEachComponent(Hook hook, F&& f);
 
     WorldSettings settings_;
     std::unique_ptr<AssetDatabase> assets_;
@@ -213,8 +225,15 @@ private:
     bool sceneLoadPending_ = false;
     std::string sceneLoadError_;
 
-    std::vector<Component*> components_;  // live components, creation order; null = removed
-    size_t removedComponents_ = 0;        // null slots in components_
+    // One list per per-frame hook, each in creation order; null = removed. A class whose base
+    // hook ran is kept out of that hook's list from then on.
+    struct HookList {
+        std::vector<Component*> items;
+        size_t removed = 0;  // null slots in items
+    };
+    HookList hookLists_[kHookCount];
+    std::unordered_map<std::type_index, uint8_t> missingHooks_;  // bit per Hook
+    size_t liveComponents_ = 0;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<std::pair<double, Ref<GameObject>>> delayedDestroy_;
     std::vector<Ref<GameObject>> destroyQueue_;

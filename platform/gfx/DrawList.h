@@ -43,9 +43,10 @@ struct TrailStrip {
 
 class DrawList {
 public:
-    /// Gathers the world's active renderers, in object order. `view` turns trail ribbons
-    /// towards the camera.
-    void Build(World& world, const ViewPose& view);
+    /// Gathers the world's active renderers. `view` turns trail ribbons towards the camera.
+    /// With an `aspect` (screen width / height), models wholly outside the view are left
+    /// out; without one everything is gathered.
+    void Build(World& world, const ViewPose& view, float aspect = 0);
 
     /// Lifetime: valid until the next Build.
     std::span<const DrawBatch> batches() const { return {batches_.data(), batchCount_}; }
@@ -53,6 +54,8 @@ public:
     /// Triangles of all batches (instances x model triangles) and trails.
     uint64_t triangleCount() const { return triangles_; }
     size_t instanceCount() const { return instances_; }
+    /// Renderers left out by the view test of the last Build.
+    size_t culledCount() const { return culled_; }
     /// Draw calls the renderer issues for the main pass: one per batch, one per trail.
     size_t drawCallCount() const { return batchCount_ + trails_.size(); }
 
@@ -70,6 +73,7 @@ private:
     std::vector<TrailStrip> trails_;
     uint64_t triangles_ = 0;
     size_t instances_ = 0;
+    size_t culled_ = 0;
 };
 
 /// Colour as 8-bit RGBA, the key that tells materials apart.

@@ -6,6 +6,7 @@
 #include "platform/core/World.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/gfx/RendererSet.h"
 #include "platform/gfx/SkinnedMeshRenderer.h"
 #include "platform/gfx/TrailRenderer.h"
 
@@ -20,8 +21,8 @@ ModelName::ModelName(std::string_view name)
 
 Result<ModelName> ModelName::Parse(std::string_view name) {
     if (MeshLibrary::Instance().Find(name) < 0)
-        return Error{"unknown model \"" + std::string(name) +
-                     "\" (one of: " + MeshLibrary::Instance().NameList() + ")"};
+        return Error{"unknown model " + QuoteText(name) +
+                     " (one of: " + MeshLibrary::Instance().NameList() + ")"};
     return ModelName(name);
 }
 
@@ -67,6 +68,23 @@ void SkinnedMeshRenderer::Reflect(TypeBuilder<SkinnedMeshRenderer>& t) {
 TW_REGISTER_COMPONENT(SkinnedMeshRenderer)
 
 // --- Trails ----------------------------------------------------------------------------
+
+void ModelRenderer::OnEnable() {
+    world().System<RendererSet>().Add(*this);
+}
+
+void ModelRenderer::OnDisable() {
+    world().System<RendererSet>().Remove(*this);
+}
+
+void TrailRenderer::OnEnable() {
+    world().System<RendererSet>().Add(*this);
+}
+
+void TrailRenderer::OnDisable() {
+    Clear();
+    world().System<RendererSet>().Remove(*this);
+}
 
 void TrailRenderer::LateUpdate() {
     const double now = world().time();

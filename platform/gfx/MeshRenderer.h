@@ -3,11 +3,15 @@
 // keep the same components and draw nothing.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/Component.h"
 #include "platform/gfx/ModelName.h"
 #include "platform/scene/Reflect.h"
 
 namespace tw {
+
+class RendererSet;
 
 /// What mesh and skinned mesh renderers share. Not registered on its own.
 class ModelRenderer : public Component {
@@ -19,6 +23,14 @@ public:
 
     /// Weight of blend shape 0 as drawn, 0..100 (0 for models without one).
     virtual float drawnBlendWeight() const { return 0; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class RendererSet;
+    size_t drawSlot_ = SIZE_MAX;  // place in the world's RendererSet
 
 protected:
     template <typename T>

@@ -3,12 +3,16 @@
 // was laid. Recording runs headless too, so a test can read the points.
 #pragma once
 
+#include <cstdint>
+
 #include <deque>
 
 #include "platform/core/Component.h"
 #include "platform/scene/Reflect.h"
 
 namespace tw {
+
+class RendererSet;
 
 class TrailRenderer : public Component {
 public:
@@ -37,10 +41,13 @@ public:
 
 protected:
     void LateUpdate() override;
-    void OnDisable() override { Clear(); }
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
+    friend class RendererSet;
     std::deque<Point> points_;
+    size_t drawSlot_ = SIZE_MAX;  // place in the world's RendererSet
 };
 
 }  // namespace tw

@@ -3,12 +3,22 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+
+#include "platform/core/MessageText.h"
+#include "platform/storage/DataFolder.h"
 
 namespace tw {
 
 namespace {
+
+// A script is a few thousand lines; this is far past any a test or a player records.
+constexpr size_t kMaxScriptBytes = 4u << 20;
+
+// A word of the script as a message shows it: quoted, escaped, cut short.
+std::string Shown(std::string_view token) {
+    return QuoteText(token, 32, '\'');
+}
 
 std::vector<std::string_view> Tokens(std::string_view line) {
     std::vector<std::string_view> out;
@@ -65,7 +75,8 @@ Result<InputScript> InputScript::Parse(std::string_view text, std::string_view f
             line.remove_suffix(1);
 
         auto fail = [&](const std::string& what) -> Result<InputScript> {
-            return Error{std::string(fileName) + ":" + std::to_string(lineNo) + ": " + what};
+            return Error{
+                OneLine(std::string(fileName) + ":" + std::to_string(lineNo) + ": " + what)};
         };
         const auto tok = Tokens(line);
         if (tok.empty())
@@ -74,8 +85,8 @@ Result<InputScript> InputScript::Parse(std::string_view text, std::string_view f
         InputEvent ev;
         ev.line = lineNo;
         if (!ParseFrame(tok[0], ev.frame) || ev.frame == 0)
-            return fail("expected a frame number (a whole number from 1) first, got '" +
-                        std::string(tok[0]) + "'");
+            return fail("expected a frame number (a whole number from 1) first, got " +
+                        Shown(tok[0]));
         if (ev.frame < lastFrame)
             return fail("frame " + std::to_string(ev.frame) + " comes before frame " +
                         std::to_string(lastFrame) + " of line " + std::to_string(lastFrameLine) +
@@ -90,8 +101,8 @@ Result<InputScript> InputScript::Parse(std::string_view text, std::string_view f
             if (tok.size() < 4)
                 return fail(std::string(verb) + " needs X and Y in pixels");
             if (!ParseCoordinate(tok[2], ev.position.x) || !ParseCoordinate(tok[3], ev.position.y))
-                return fail(std::string(verb) + ": X and Y must be numbers, got '" +
-                            std::string(tok[2]) + " " + std::string(tok[3]) + "'");
+                return fail(std::string(verb) + ": X and Y must be numbers, got " +
+                            Shown(std::string(tok[2]) + " " + std::string(tok[3])));
             if (ev.position.x < 0 || ev.position.y < 0)
                 return fail(std::string(verb) +
                             ": X and Y are pixels from the bottom-left and cannot be negative");
@@ -117,7 +128,7 @@ Result<InputScript> InputScript::Parse(std::string_view text, std::string_view f
                 return fail(std::string(verb) + " needs a key name (space, escape, q, f1, ...)");
             const auto key = KeyFromName(tok[2]);
             if (!key)
-                return fail("unknown key '" + std::string(tok[2]) + "'");
+                return fail("unknown key " + Shown(tok[2]));
             ev.key = *key;
             int& since = held.keySince[static_cast<size_t>(*key)];
             if (verb == "keyup") {
@@ -141,11 +152,11 @@ Result<InputScript> InputScript::Parse(std::string_view text, std::string_view f
                 }
             }
         } else {
-            return fail("unknown event '" + std::string(verb) +
-                        "' (one of: down, move, up, key, keydown, keyup)");
+            return fail("unknown event " + Shown(verb) +
+                        " (one of: down, move, up, key, keydown, keyup)");
         }
         if (tok.size() > 2 + argc)
-            return fail("unexpected '" + std::string(tok[2 + argc]) + "' after the event");
+            return fail("unexpected " + Shown(tok[2 + argc]) + " after the event");
         lastFrame = ev.frame;
         lastFrameLine = lineNo;
     }
@@ -153,14 +164,15 @@ Result<InputScript> InputScript::Parse(std::string_view text, std::string_view f
 }
 
 Result<InputScript> InputScript::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return Error{file.string() + ": cannot open the input script"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return Error{file.string() + ": cannot read the input script"};
-    return Parse(text.str(), file.string());
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+        return Error{OneLine(file.string() + ": cannot open the input script")};
+    // A device (/dev/zero), a FIFO or a folder is refused before anything is read.
+    auto bytes = ReadWholeFile(file, kMaxScriptBytes);
+    if (!bytes)
+        return Error{OneLine(bytes.error() + " (the input script)")};
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return Parse(text, file.string());
 }
 
 }  // namespace tw

@@ -18,7 +18,9 @@ void KitLog::Record(std::string_view call, nlohmann::json fields) {
     std::filesystem::create_directories(file_.parent_path(), ec);
     std::ofstream out(file_, std::ios::app);
     if (out)
-        out << line.dump() << '\n';
+        // Replaced, not thrown: a call's text may come from a file that is not UTF-8, and a
+        // log line is never worth stopping the game for.
+        out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     if ((!out || ec) && !warned_) {
         warned_ = true;
         std::fprintf(stderr, "%s: cannot write the %s kit log\n", file_.string().c_str(),

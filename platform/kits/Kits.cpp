@@ -2,35 +2,61 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 
+#include "platform/core/MessageText.h"
 #include "platform/kits/KitLog.h"
+#include "platform/scene/JsonReader.h"
 #include "platform/storage/Storage.h"
 
 namespace tw {
 
 using nlohmann::json;
 
+namespace {
+// Two short keys; anything near this size is not a settings file.
+constexpr size_t kMaxSettingsBytes = 64u << 10;
+// "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", as Random::Guid writes it.
+constexpr size_t kDeviceIdBytes = 36;
+
+// Only an id of the form the game writes is reused: anything else would reach the kits' logs
+// and the ad kit as it stands.
+bool IsGuidText(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() != kDeviceIdBytes)
+        return false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 Result<KitSettings> KitSettings::Load(const std::filesystem::path& file) {
     KitSettings s;
     if (!file.empty()) {
         std::error_code ec;
-        if (std::filesystem::exists(file, ec)) {
-            std::ifstream in(file);
-            std::stringstream text;
-            text << in.rdbuf();
-            if (!in)
-                return Error{file.string() + ": cannot read the settings file"};
-            json j = json::parse(text.str(), nullptr, false);
-            if (j.is_discarded() || !j.is_object())
-                return Error{file.string() + ": the settings file is not a JSON object"};
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+            // A device or a FIFO is refused unread; the messages never show a value, since
+            // the values are secrets.
+            JsonLimits limits;
+            limits.maxDepth = 8;
+            limits.maxStringBytes = 4096;
+            auto read = ReadJsonFile(file, kMaxSettingsBytes, limits);
+            if (!read)
+                return Error{read.error() + " (the settings file)"};
+            const json& j = read.value();
+            if (!j.is_object())
+                return Error{OneLine(file.string() + ": the settings file is not a JSON object")};
             for (auto it = j.begin(); it != j.end(); ++it) {
                 if (it.key() != "adSdkKey" && it.key() != "attributionAppToken")
-                    return Error{file.string() + ": unknown setting \"" + it.key() + "\""};
+                    return Error{OneLine(file.string() + ": unknown setting " +
+                                         QuoteText(it.key()) +
+                                         " (one of: adSdkKey, attributionAppToken)")};
                 if (!it->is_string())
-                    return Error{file.string() + ": setting \"" + it.key() + "\" must be a string"};
+                    return Error{OneLine(file.string() + ": " + it.key() + ": must be a string")};
             }
             s.adSdkKey = j.value("adSdkKey", "");
             s.attributionAppToken = j.value("attributionAppToken", "");
@@ -152,10 +178,11 @@ const std::string& Kits::deviceUniqueIdentifier() {
         return deviceId_;
     const std::filesystem::path file =
         world_.System<Storage>().folder().Root() / "kits" / "device-id";
-    if (auto bytes = ReadWholeFile(file); bytes && bytes->size() == 36) {
+    if (auto bytes = ReadWholeFile(file, kDeviceIdBytes); bytes && IsGuidText(*bytes)) {
         deviceId_.assign(bytes->begin(), bytes->end());
         return deviceId_;
     }
+    // Missing or damaged (it cannot be mended): a fresh id replaces it.
     // Not the game's seeded generator: two installs must not share an id.
     std::random_device entropy;
     Random fresh((static_cast<uint64_t>(entropy()) << 32) ^ entropy());

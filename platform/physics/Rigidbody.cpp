@@ -45,7 +45,7 @@ Status FieldCodec<RigidbodyConstraints>::Read(const Json& j, RigidbodyConstraint
         std::string names;
         for (auto& [name, value] : kConstraintNames)
             names += (names.empty() ? "" : ", ") + std::string(name);
-        return ctx.Fail("unknown constraint \"" + s + "\" (one of: " + names + ")");
+        return ctx.Fail("unknown constraint " + QuoteText(s) + " (one of: " + names + ")");
     };
     RigidbodyConstraints out = RigidbodyConstraints::None;
     if (j.is_array()) {

@@ -115,6 +115,20 @@ void PaintText(ImDrawList* dl, ImFont* font, const std::string& text, float px, 
     dl->AddText(font, px, at, Im(color), text.c_str());
 }
 
+// Wrapped text with the same shadow, its top-left corner at `topLeft` (ImGui pixels).
+void PaintTextBlock(ImDrawList* dl, ImFont* font, const std::string& text, float px,
+                    ImVec2 topLeft, float wrapWidth, Color color) {
+    if (text.empty() || color.a <= 0 || wrapWidth <= 0)
+        return;
+    const ImVec2 at(std::round(topLeft.x), std::round(topLeft.y));
+    const float off = std::max(1.0f, px / 24);
+    const char* begin = text.c_str();
+    const char* end = begin + text.size();
+    dl->AddText(font, px, ImVec2(at.x + off, at.y + off), Im(Color(0, 0, 0, 0.45f * color.a)),
+                begin, end, wrapWidth);
+    dl->AddText(font, px, at, Im(color), begin, end, wrapWidth);
+}
+
 std::optional<ShapeFill> FillOf(const Image& img) {
     if (img.fillAmount >= 1)
         return std::nullopt;
@@ -309,6 +323,11 @@ private:
             const Rect r = ScreenRect(o, *c, Vec2(0));
             const float px =
                 std::max(t.fontSize * c->scaleFactor() * RelativeScale(o, *c).y, minText_);
+            if (t.wrap && o.GetComponent<RectTransform>()) {
+                PaintTextBlock(dl_, font_, t.text, px, FromBottomLeft(Vec2(r.x, r.y + r.height)),
+                               r.width, t.color);
+                return;
+            }
             float x = r.center().x;
             if (t.alignment < 0)
                 x = r.x;

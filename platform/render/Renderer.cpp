@@ -339,7 +339,7 @@ void Renderer::Draw() {
     }
 
     view_ = FindView(world_);
-    list_.Build(world_, view_);
+    list_.Build(world_, view_, static_cast<float>(w) / static_cast<float>(h));
     stats_.drawCalls = 0;
     stats_.shadowDrawCalls = 0;
     stats_.triangles = list_.triangleCount();

@@ -151,6 +151,31 @@ float Window::pixelScale() const {
     return ww > 0 ? static_cast<float>(drawableWidth()) / static_cast<float>(ww) : 1;
 }
 
+bool Window::FitDrawable(int width, int height) {
+    const float scale = std::max(pixelScale(), 0.25f);
+    float w = static_cast<float>(width) / scale;
+    float h = static_cast<float>(height) / scale;
+    bool fits = true;
+    SDL_Rect usable{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 &&
+        usable.h > 0) {
+        // Room left for the title bar and borders the window manager adds.
+        const float room = std::min(static_cast<float>(usable.w) * 0.95f / w,
+                                    static_cast<float>(usable.h) * 0.9f / h);
+        if (room < 1) {
+            w *= room;
+            h *= room;
+            fits = false;
+        }
+    }
+    SDL_SetWindowSize(window_, std::max(1, static_cast<int>(w)), std::max(1, static_cast<int>(h)));
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    // Lets the new size reach the drawable before the caller reads it for the world's screen.
+    SDL_PumpEvents();
+    return fits;
+}
+
 float Window::textScale() const {
     float ddpi = 0;
     const int display = SDL_GetWindowDisplayIndex(window_);

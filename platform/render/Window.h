@@ -47,6 +47,10 @@ public:
     int drawableHeight() const;
     /// Pixels per point (2 on a typical high-DPI screen).
     float pixelScale() const;
+    /// Resizes and centres the window so its drawable is `width` x `height` pixels, or the
+    /// largest size of that shape the display's usable area holds. Returns false when it had
+    /// to shrink.
+    bool FitDrawable(int width, int height);
     /// Drawable pixels per pixel of a 100-dpi screen: the display's density where SDL knows
     /// it, else the pixel scale. Text is never drawn smaller than 18 of these.
     float textScale() const;

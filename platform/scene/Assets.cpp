@@ -1,9 +1,7 @@
 #include "platform/scene/Assets.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/core/World.h"
+#include "platform/scene/JsonReader.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace tw {
@@ -35,24 +33,27 @@ AssetDatabase::AssetDatabase(World& world, std::filesystem::path root)
 
 Result<Json> AssetDatabase::ReadJson(std::string_view relative) const {
     const std::filesystem::path file = root_ / std::filesystem::path(std::string(relative));
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
         return Error{file.string() + ": cannot open the file"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    try {
-        return Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        return Error{file.string() + ": not valid JSON (" + e.what() + ")"};
-    }
+    return ReadJsonFile(file, kMaxLevelFileBytes);
+}
+
+std::string AssetDatabase::NestedTooDeep(std::string_view path) const {
+    return (root_ / (std::string(path) + ".json")).string() + ": (file): named at the end of " +
+           "a chain of more than " + std::to_string(kMaxNesting) +
+           " assets that each name the next";
 }
 
 Result<const Template*> AssetDatabase::LoadTemplate(std::string_view path) {
     if (!IsSafeAssetPath(path))
-        return Error{"template path \"" + std::string(path) + "\" is not allowed"};
+        return Error{"template path " + QuoteText(path) + " is not allowed"};
     const auto key = std::make_pair(std::type_index(typeid(Template)), std::string(path));
     if (auto it = cache_.find(key); it != cache_.end())
         return static_cast<const Template*>(it->second.get());
+    NestingGuard nested(*this);
+    if (!nested)
+        return Error{NestedTooDeep(path)};
     const std::string rel = std::string(path) + ".json";
     auto json = ReadJson(rel);
     if (!json)
@@ -75,6 +76,7 @@ Result<const Template*> AssetDatabase::LoadTemplate(std::string_view path) {
 
 Result<std::unique_ptr<GameObject>> Template::Build(World& world) const {
     LoadContext ctx(world, file_);
+    ObjectBudget budget;
     auto obj = BuildObject(object_, ctx, "");
     if (!obj)
         return obj;

@@ -43,7 +43,8 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
 
-    /// A definition asset of type A from "<root>/<path>.json".
+    /// A definition asset of type A from "<root>/<path>.json". A type with a
+    /// `Status Check(LoadContext&) const` has it run once its fields are read.
     template <typename A>
     Result<const A*> Load(std::string_view path);
     /// A template from "<root>/<path>.json", checked by building it once.
@@ -53,18 +54,38 @@ public:
     Result<Json> ReadJson(std::string_view relative) const;
 
 private:
+    // Assets name assets, each read while the one naming it is still being read: a long
+    // enough chain of distinct files would exhaust the stack, so the chain is bounded.
+    static constexpr int kMaxNesting = 32;
+    class NestingGuard {
+    public:
+        explicit NestingGuard(AssetDatabase& db) : db_(db) { ++db_.nesting_; }
+        ~NestingGuard() { --db_.nesting_; }
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+        explicit operator bool() const { return db_.nesting_ <= kMaxNesting; }
+
+    private:
+        AssetDatabase& db_;
+    };
+    std::string NestedTooDeep(std::string_view path) const;
+
     World& world_;
     std::filesystem::path root_;
+    int nesting_ = 0;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache_;
 };
 
 template <typename A>
 Result<const A*> AssetDatabase::Load(std::string_view path) {
     if (!IsSafeAssetPath(path))
-        return Error{"asset path \"" + std::string(path) + "\" is not allowed"};
+        return Error{"asset path " + QuoteText(path) + " is not allowed"};
     const auto key = std::make_pair(std::type_index(typeid(A)), std::string(path));
     if (auto it = cache_.find(key); it != cache_.end())
         return static_cast<const A*>(it->second.get());
+    NestingGuard nested(*this);
+    if (!nested)
+        return Error{NestedTooDeep(path)};
     const std::string file = std::string(path) + ".json";
     auto json = ReadJson(file);
     if (!json)
@@ -78,6 +99,10 @@ Result<const A*> AssetDatabase::Load(std::string_view path) {
     Status s = ctx.ReadRecord(json.value(), *asset);
     if (s)
         s = ctx.RunDeferred();
+    if constexpr (requires(const A& a, LoadContext& c) { a.Check(c); }) {
+        if (s)
+            s = asset->Check(ctx);
+    }
     if (!s) {
         cache_.erase(key);
         return Error{s.error()};

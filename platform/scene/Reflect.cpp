@@ -8,6 +8,11 @@
 
 namespace tw {
 
+namespace {
+// Object paths and asset paths are longer than names; show enough to find them.
+constexpr size_t kPathShown = 120;
+}  // namespace
+
 ComponentRegistry& ComponentRegistry::Instance() {
     static ComponentRegistry registry;
     return registry;
@@ -46,7 +51,8 @@ Error LoadContext::Fail(std::string_view what) const {
     }
     msg += ": ";
     msg += what;
-    return Error{std::move(msg)};
+    // Names and keys come from the file: one line, of a length a reader can take in.
+    return Error{OneLine(msg)};
 }
 
 void LoadContext::Defer(std::function<Status()> fn) {
@@ -113,7 +119,7 @@ Status FieldCodec<Vec4>::Read(const Json& j, Vec4& v, LoadContext& ctx) {
         for (size_t i = 0; i + 1 < s.size(); i += 2) {
             const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
             if (hi < 0 || lo < 0)
-                return ctx.Fail("bad hex digit in colour \"" + s + "\"");
+                return ctx.Fail("bad hex digit in colour " + QuoteText(s));
             ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
         }
         v = Vec4(ch[0], ch[1], ch[2], ch[3]);
@@ -139,7 +145,7 @@ Status FieldCodec<Ref<GameObject>>::Read(const Json& j, Ref<GameObject>& v, Load
     ctx.DeferHere([&v, path](LoadContext& c) -> Status {
         GameObject* o = c.ResolveObject(path);
         if (!o)
-            return c.Fail("no object at \"" + path + "\"");
+            return c.Fail("no object at " + QuoteText(path, kPathShown));
         v = Ref<GameObject>(o);
         return {};
     });
@@ -158,9 +164,9 @@ Status ResolveComponentRef(const Json& j, LoadContext& ctx, std::type_index type
     ctx.DeferHere([path, type, assign = std::move(assign)](LoadContext& c) -> Status {
         GameObject* o = c.ResolveObject(path);
         if (!o)
-            return c.Fail("no object at \"" + path + "\"");
+            return c.Fail("no object at " + QuoteText(path, kPathShown));
         if (!assign(*o))
-            return c.Fail("object \"" + path + "\" has no " + type);
+            return c.Fail("object " + QuoteText(path, kPathShown) + " has no " + type);
         return {};
     });
     return {};
@@ -179,17 +185,17 @@ Status FieldCodec<Event>::Read(const Json& j, Event& v, LoadContext& ctx) {
         const std::string target = l["target"], component = l["component"], method = l["method"];
         const ComponentInfo* info = ComponentRegistry::Instance().Find(component);
         if (!info)
-            return ctx.Fail("listener " + std::to_string(i) + ": unknown type \"" + component +
-                            "\"");
+            return ctx.Fail("listener " + std::to_string(i) + ": unknown type " +
+                            QuoteText(component));
         auto m = info->methods.find(method);
         if (m == info->methods.end())
-            return ctx.Fail("listener " + std::to_string(i) + ": " + component +
-                            " has no method \"" + method + "\"");
+            return ctx.Fail("listener " + std::to_string(i) + ": " + component + " has no method " +
+                            QuoteText(method));
         auto call = m->second;
         ctx.DeferHere([&v, target, component, method, info, call](LoadContext& c) -> Status {
             GameObject* o = c.ResolveObject(target);
             if (!o)
-                return c.Fail("no object at \"" + target + "\"");
+                return c.Fail("no object at " + QuoteText(target, kPathShown));
             Component* found = nullptr;
             for (auto& comp : o->components())
                 if (std::type_index(typeid(*comp)) == info->type) {
@@ -197,7 +203,7 @@ Status FieldCodec<Event>::Read(const Json& j, Event& v, LoadContext& ctx) {
                     break;
                 }
             if (!found)
-                return c.Fail("object \"" + target + "\" has no " + component);
+                return c.Fail("object " + QuoteText(target, kPathShown) + " has no " + component);
             v.AddPersistent(Ref<Component>(found), call, target + ":" + component + "." + method);
             return {};
         });
@@ -210,7 +216,7 @@ Status ReadAssetPath(const Json& j, LoadContext& ctx, std::string& out) {
         return ctx.Fail("expected an asset path such as \"materials/Wood\" or null");
     out = j.get<std::string>();
     if (!IsSafeAssetPath(out))
-        return ctx.Fail("asset path \"" + out + "\" is not allowed");
+        return ctx.Fail("asset path " + QuoteText(out, kPathShown) + " is not allowed");
     return {};
 }
 

@@ -14,7 +14,10 @@
 // An enumeration names its values with TW_ENUM_NAMES.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +32,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Result.h"
 
 namespace tw {
@@ -166,24 +170,49 @@ struct FieldCodec<bool> {
 template <typename T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static Status Read(const Json& j, T& v, LoadContext& ctx) {
-        if (!j.is_number_integer())
-            return ctx.Fail("expected a whole number");
-        const auto x = j.get<long long>();
-        if (x < static_cast<long long>(std::numeric_limits<T>::min()) ||
-            (x > 0 && static_cast<unsigned long long>(x) >
-                static_cast<unsigned long long>(std::numeric_limits<T>::max())))
-            return ctx.Fail("number out of range");
-        v = static_cast<T>(x);
-        return {};
+        using Limits = std::numeric_limits<T>;
+        if (j.is_number_unsigned()) {
+            // Read unsigned first: above the signed range a signed read would wrap around.
+            const auto x = j.get<uint64_t>();
+            if (x > static_cast<uint64_t>(Limits::max()))
+                return ctx.Fail("number out of range");
+            v = static_cast<T>(x);
+            return {};
+        }
+        if (j.is_number_integer()) {
+            const auto x = j.get<int64_t>();
+            if (x < static_cast<int64_t>(Limits::min()) ||
+                (x > 0 && static_cast<uint64_t>(x) > static_cast<uint64_t>(Limits::max())))
+                return ctx.Fail("number out of range");
+            v = static_cast<T>(x);
+            return {};
+        }
+        if (j.is_number_float()) {
+            // 1e400 reads as infinite, and digits past 64 bits as a float: both too large.
+            const double d = j.get<double>();
+            if (!std::isfinite(d) || d >= 0x1p63 || d < -0x1p63)
+                return ctx.Fail("number out of range");
+        }
+        return ctx.Fail("expected a whole number");
     }
 };
+/// A number that fits a float or double field: finite and within the type's range, so a
+/// position or a mass cannot turn infinite in the physics.
+template <typename T>
+Status ReadFiniteNumber(const Json& j, T& v, LoadContext& ctx, std::string_view expected) {
+    if (!j.is_number())
+        return ctx.Fail(expected);
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || d > static_cast<double>(std::numeric_limits<T>::max()) ||
+        d < -static_cast<double>(std::numeric_limits<T>::max()))
+        return ctx.Fail("number out of range");
+    v = static_cast<T>(d);
+    return {};
+}
 template <typename T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static Status Read(const Json& j, T& v, LoadContext& ctx) {
-        if (!j.is_number())
-            return ctx.Fail("expected a number");
-        v = j.get<T>();
-        return {};
+        return ReadFiniteNumber(j, v, ctx, "expected a number");
     }
 };
 template <>
@@ -199,11 +228,9 @@ template <int N>
 Status ReadVec(const Json& j, glm::vec<N, float>& v, LoadContext& ctx) {
     if (!j.is_array() || j.size() != static_cast<size_t>(N))
         return ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
-    for (int i = 0; i < N; ++i) {
-        if (!j[i].is_number())
-            return ctx.Fail("expected an array of numbers");
-        v[i] = j[i].get<float>();
-    }
+    for (int i = 0; i < N; ++i)
+        if (Status s = ReadFiniteNumber(j[i], v[i], ctx, "expected an array of numbers"); !s)
+            return s;
     return {};
 }
 template <>
@@ -234,15 +261,23 @@ struct FieldCodec<E, std::enable_if_t<NamedEnum<E>>> {
         std::string names;
         for (auto& [n, val] : EnumTraits<E>::Entries())
             names += (names.empty() ? "" : ", ") + std::string(n);
-        return ctx.Fail("unknown name \"" + s + "\" (one of: " + names + ")");
+        return ctx.Fail("unknown name " + QuoteText(s) + " (one of: " + names + ")");
     }
 };
+
+/// Longest list a field takes; level data's longest today has a few dozen entries.
+inline constexpr size_t kMaxListEntries = 10000;
 
 template <typename T>
 struct FieldCodec<std::vector<T>> {
     static Status Read(const Json& j, std::vector<T>& v, LoadContext& ctx) {
         if (!j.is_array())
             return ctx.Fail("expected an array");
+        // Sized before its entries are read: the cap keeps a long list of small values in
+        // the file from asking for a huge block of large entries.
+        if (j.size() > kMaxListEntries)
+            return ctx.Fail("a list of " + std::to_string(j.size()) + " entries, more than the " +
+                            std::to_string(kMaxListEntries) + " allowed");
         v.clear();
         v.resize(j.size());  // sized once: deferred references write into these slots
         const std::string base = ctx.where().field;

@@ -5,6 +5,7 @@
 #include "platform/core/Layers.h"
 #include "platform/core/World.h"
 #include "platform/scene/Assets.h"
+#include "platform/scene/JsonReader.h"
 
 namespace tw {
 
@@ -27,6 +28,34 @@ namespace {
 // Template instances may nest; a template that contains itself would never end.
 constexpr int kMaxTemplateDepth = 16;
 int g_templateDepth = 0;
+// Objects inside objects, counted through template instances too, so no file or chain of
+// templates can build a tree deep enough to exhaust the stack of this builder or of the
+// tree walks that follow. Level data nests a few levels; the worker's bones are the deepest.
+constexpr int kMaxObjectDepth = 32;
+int g_objectDepth = 0;
+// Object names are shown in paths and messages and typed by designers.
+constexpr size_t kMaxNameBytes = 128;
+
+int64_t g_objectsBuilt = 0;
+bool g_budgetActive = false;
+
+struct DepthGuard {
+    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    int& depth_;
+};
+
+Status CheckName(const std::string& name, LoadContext& ctx) {
+    if (name.size() > kMaxNameBytes)
+        return ctx.Fail("a name of " + std::to_string(name.size()) + " bytes, more than the " +
+                        std::to_string(kMaxNameBytes) + " allowed");
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return ctx.Fail("a name with a control character: " + QuoteText(name));
+    return {};
+}
 
 Status ApplyComponentFields(Component& c, const ComponentInfo& info, const Json& j,
                             LoadContext& ctx, bool allowType) {
@@ -78,6 +107,18 @@ Status ReadTransform(const Json& j, GameObject& o, LoadContext& ctx) {
 
 }  // namespace
 
+ObjectBudget::ObjectBudget() : outermost_(!g_budgetActive) {
+    if (outermost_) {
+        g_budgetActive = true;
+        g_objectsBuilt = 0;
+    }
+}
+
+ObjectBudget::~ObjectBudget() {
+    if (outermost_)
+        g_budgetActive = false;
+}
+
 Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
                                                 const std::string& parentPath) {
     static constexpr std::array<std::string_view, 11> kKeys = {
@@ -86,11 +127,22 @@ Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
     const std::string savedPath = ctx.where().objectPath;
     if (!j.is_object())
         return ctx.Fail("expected an object description");
+    if (g_objectDepth >= kMaxObjectDepth)
+        return ctx.Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
+                        " levels (counting the objects of templates)");
+    DepthGuard depth(g_objectDepth);
+    if (++g_objectsBuilt > kMaxObjectsPerLoad)
+        return ctx.Fail("more than " + std::to_string(kMaxObjectsPerLoad) +
+                        " objects in one load (counting the objects of templates)");
     std::string name = "GameObject";
     if (j.contains("name")) {
+        ctx.where().field = "name";
         if (!j["name"].is_string())
             return ctx.Fail("\"name\" must be a string");
         name = j["name"].get<std::string>();
+        if (Status s = CheckName(name, ctx); !s)
+            return Error{s.error()};
+        ctx.where().field.clear();
     }
     ctx.where().objectPath = parentPath + "/" + name;
     ctx.where().field.clear();
@@ -115,9 +167,11 @@ Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
         auto t = ctx.world().assets().LoadTemplate(path);
         if (!t)
             return ctx.Fail(t.error());
-        ++g_templateDepth;
-        auto built = t.value()->Build(ctx.world());
-        --g_templateDepth;
+        Result<std::unique_ptr<GameObject>> built = Error{};
+        {
+            DepthGuard nested(g_templateDepth);
+            built = t.value()->Build(ctx.world());
+        }
         if (!built)
             return ctx.Fail(built.error());
         obj = std::move(built).value();
@@ -131,14 +185,14 @@ Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
     if (j.contains("tag")) {
         ctx.where().field = "tag";
         if (!j["tag"].is_string() || !IsKnownTag(j["tag"].get<std::string>()))
-            return ctx.Fail("unknown tag " + j["tag"].dump());
+            return ctx.Fail("unknown tag " + DescribeValue(j["tag"]));
         obj->tag = j["tag"].get<std::string>();
     }
     if (j.contains("layer")) {
         ctx.where().field = "layer";
         const int layer = j["layer"].is_string() ? NameToLayer(j["layer"].get<std::string>()) : -1;
         if (layer < 0)
-            return ctx.Fail("unknown layer " + j["layer"].dump());
+            return ctx.Fail("unknown layer " + DescribeValue(j["layer"]));
         obj->layer = layer;
     }
     if (j.contains("active")) {
@@ -189,7 +243,7 @@ Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
             const std::string type = cj["type"].get<std::string>();
             const ComponentInfo* info = ComponentRegistry::Instance().Find(type);
             if (!info)
-                return ctx.Fail("unknown type \"" + type + "\"");
+                return ctx.Fail("unknown type " + QuoteText(type));
             std::unique_ptr<Component> c = info->create();
             Component& ref = obj->Attach(std::move(c));
             if (Status s = ApplyComponentFields(ref, *info, cj, ctx, true); !s)
@@ -218,7 +272,7 @@ Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
 Result<std::vector<std::unique_ptr<GameObject>>> LoadSceneFile(World& world,
                                                                std::string_view name) {
     if (!IsSafeSceneName(name))
-        return Error{"scene name \"" + std::string(name) + "\" is not allowed"};
+        return Error{"scene name " + QuoteText(name) + " is not allowed"};
     const std::string rel = "scenes/" + std::string(name) + ".json";
     auto json = world.assets().ReadJson(rel);
     if (!json)
@@ -229,8 +283,9 @@ Result<std::vector<std::unique_ptr<GameObject>>> LoadSceneFile(World& world,
         return Error{file + ": (file): expected {\"objects\": [...]}"};
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "objects")
-            return Error{file + ": (file): " + it.key() + ": unknown key"};
+            return Error{OneLine(file + ": (file): " + it.key() + ": unknown key")};
     LoadContext ctx(world, file);
+    ObjectBudget budget;
     std::vector<std::unique_ptr<GameObject>> roots;
     for (const Json& o : j["objects"]) {
         auto built = BuildObject(o, ctx, "");

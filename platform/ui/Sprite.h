@@ -19,12 +19,17 @@ struct Sprite {
     /// Short label drawn inside the shape where the shape alone is ambiguous.
     std::string label;
 
+    /// A label is a mark or two drawn inside the icon, not a text.
+    static constexpr size_t kMaxLabelBytes = 16;
+
     static void Reflect(RecordBuilder<Sprite>& b) {
         b.Field("shape", &Sprite::shape);
         b.Field("color", &Sprite::color);
         b.Field("detail", &Sprite::detail);
         b.Field("label", &Sprite::label);
     }
+    /// Refuses at load what the HUD could only draw as a plain square or past the icon.
+    Status Check(LoadContext& ctx) const;
 };
 
 /// The immediate-mode GUI draws textures; in this engine a texture is a sprite.

@@ -18,6 +18,10 @@ public:
     float fontSize = 48;
     /// Horizontal alignment: -1 left, 0 centre, 1 right of the object's position.
     int alignment = 0;
+    /// Screen texts with a RectTransform: lines break between words at the rectangle's width
+    /// and the text hangs from its top-left corner, so a long message keeps its place as it
+    /// grows (alignment is then ignored).
+    bool wrap = false;
 
     /// Drawn in the world (a world canvas, or no canvas) rather than on the screen.
     bool worldSpace() const { return !InScreenCanvas(gameObject()); }

@@ -10,6 +10,7 @@ void Text::Reflect(TypeBuilder<Text>& t) {
     t.Field("color", &Text::color);
     t.Field("fontSize", &Text::fontSize);
     t.Field("alignment", &Text::alignment);
+    t.Field("wrap", &Text::wrap);
 }
 TW_REGISTER_COMPONENT(Text)
 

@@ -74,6 +74,21 @@ TEST_F(WindowedAppTest, SigtermClosesTheWindowLikeAQuitAndSaysSo) {
     EXPECT_NE(out.find("stopped by signal 15; saves written"), std::string::npos) << out;
 }
 
+TEST_F(WindowedAppTest, AScreenshotHasTheHeadlessRunsScreenUnlessToldOtherwise) {
+    // One input script means one thing: with no --screen a screenshot is taken on the same
+    // 1080 x 1920 screen the headless run uses.
+    const auto png = dir / "default.png";
+    std::string out, err;
+    const int rc =
+        RunCommand(Game() + Args() + " --frames 2 --screenshot " + png.string(), &out, &err);
+    ASSERT_EQ(rc, 0) << err;
+    int w = 0, h = 0, n = 0;
+    ASSERT_EQ(stbi_info(png.string().c_str(), &w, &h, &n), 1);
+    EXPECT_EQ(w, 1080);
+    EXPECT_EQ(h, 1920);
+    EXPECT_NE(out.find("(1080x1920,"), std::string::npos) << out;
+}
+
 TEST_F(WindowedAppTest, WithoutADisplayTheGameSaysSoInOneLineAndExitsTwo) {
     std::string out, err;
     const int rc = RunCommand(

@@ -160,6 +160,64 @@ TEST_F(WorkerMotionTest, SpaceGivesAnUpwardVelocityChange) {
     EXPECT_GT(body->velocity().y, 10);
 }
 
+TEST_F(WorkerMotionTest, SpaceInTheAirAddsNothing) {
+    // Presses a few frames apart, as a player hammers the key: only the first, from the
+    // ground, lifts the worker; the rest find it in the air.
+    float highest = 0;
+    for (int press = 0; press < 8; ++press) {
+        finger.Press(Key::Space);
+        for (int f = 0; f < 6; ++f) {
+            Frames(1);
+            highest = std::max(highest, worker->transform().position().y);
+        }
+    }
+    EXPECT_LT(highest, 3.5f) << "one jump's height, not eight";
+    Step(3);
+    EXPECT_NEAR(worker->transform().position().y, 0, 0.05) << "back on the floor";
+    finger.Press(Key::Space);
+    Frames(1);
+    UntilPhysicsStep();
+    EXPECT_GT(body->velocity().y, 10) << "and able to jump again";
+}
+
+TEST_F(WorkerMotionTest, KnobStaysInsideTheRingAtEveryScreenSize) {
+    GuiSystem& gui = world.System<GuiSystem>();
+    worker->fixedJoystick = true;
+    struct Case {
+        int width, height;
+        float reach;  // furthest the knob's centre goes from the ring's centre
+    };
+    const Case cases[] = {{1080, 1920, 90}, {540, 960, 45}, {360, 640, 30}, {1440, 2560, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        world.screenWidth = c.width;
+        world.screenHeight = c.height;
+        worker->jostickBigSize = static_cast<float>(c.height / 10);
+        worker->jostickSmallSize = static_cast<float>(c.height / 20);
+        const float ring = worker->jostickBigSize / 2;
+
+        // The first frame of the touch already draws the knob under the finger.
+        finger.Down(200, 300);
+        Frames(1);
+        ASSERT_EQ(gui.commands().size(), 2u);
+        const Rect base = gui.commands()[0].rect;
+        const Rect first = gui.commands()[1].rect;
+        EXPECT_FLOAT_EQ(first.x + first.width / 2, base.x + base.width / 2);
+        EXPECT_FLOAT_EQ(first.y + first.height / 2, base.y + base.height / 2);
+
+        // Dragged far away, the knob's centre stops inside the ring.
+        finger.Move(200 + 400, 300);
+        UntilPhysicsStep();
+        ASSERT_EQ(gui.commands().size(), 2u);
+        const Rect knob = gui.commands()[1].rect;
+        const float offset = (knob.x + knob.width / 2) - (base.x + base.width / 2);
+        EXPECT_NEAR(offset, c.reach, 1e-3);
+        EXPECT_LT(offset, ring);
+        finger.Up();
+        Frames(1);
+    }
+}
+
 TEST_F(WorkerMotionTest, FixedJoystickIsDrawnWithTheKnobHeldWithin90Pixels) {
     GuiSystem& gui = world.System<GuiSystem>();
     worker->fixedJoystick = true;

@@ -2,6 +2,8 @@
 // the waiting missions, and deliveries to a grave in front of the worker.
 #include <gtest/gtest.h>
 
+#include "platform/feedback/FeedbackPlayer.h"
+
 #include "game/state/SaveFormat.h"
 #include "platform/storage/Storage.h"
 #include "tests/game/player/WorkerFixture.h"
@@ -194,6 +196,55 @@ TEST_F(DeliveryTest, TombStoneGoesToACoffinedGraveAndIsRemovedAfterItsJump) {
     EXPECT_TRUE(ref) << "still flying";
     Step(0.2);
     EXPECT_FALSE(ref) << "removed 1.5 s after the drop";
+}
+
+/// Counts how often the level's item-drop feedback set is played (the level restarts a set
+/// by switching its object off and on).
+class PlayCounter : public Component {
+public:
+    int plays = 0;
+
+protected:
+    void OnEnable() override { ++plays; }
+};
+
+TEST_F(DeliveryTest, DeliveredItemsTurnToTheGraveAndTheDropIsFeltOneSecondLater) {
+    GameObject& drop = world.CreateObject("ItemDrop");
+    level->itemDropFeedbacks = Ref<FeedbackPlayer>(&drop.AddComponent<FeedbackPlayer>());
+    PlayCounter& played = drop.AddComponent<PlayCounter>();
+    played.plays = 0;
+    grave->FullGrave->SetEulerAngles(Vec3(0, 40, 0));
+    grave->GraveStone->SetEulerAngles(Vec3(0, 25, 0));
+
+    // The coffin turns to the finished grave's angles less 90 degrees about the vertical.
+    MaterialController& coffin = Spawn("templates/worker/CoffinItem");
+    worker->StackMaterial(&coffin);
+    Step(0.4);
+    grave->savedGame.graveState = GraveState::digged;
+    Frames(1);
+    ASSERT_EQ(coffin.gameObject().parent(), nullptr);
+    Step(0.95);
+    EXPECT_EQ(played.plays, 0) << "not yet";
+    Step(0.1);
+    EXPECT_EQ(played.plays, 1) << "one second after the drop";
+    EXPECT_NEAR(glm::dot(coffin.gameObject().forward(), Euler(0, -50, 0) * kForward), 1, 1e-4);
+
+    // The tombstone takes the stone marker's own angles.
+    MaterialController& stone = Spawn("templates/worker/TombStoneItem");
+    worker->StackMaterial(&stone);
+    Step(0.4);
+    grave->savedGame.graveState = GraveState::coffinCompleted;
+    grave->coffinProgress = false;
+    grave->IncompleteGrave->SetActive(true);
+    Frames(1);
+    ASSERT_EQ(stone.gameObject().parent(), nullptr);
+    Step(0.35);
+    EXPECT_NEAR(glm::dot(stone.gameObject().forward(), Euler(0, 25, 0) * kForward), 1, 1e-4);
+    EXPECT_NEAR(glm::length(stone.gameObject().up() - kUp), 0, 1e-4);
+    Step(0.6);
+    EXPECT_EQ(played.plays, 1);
+    Step(0.1);
+    EXPECT_EQ(played.plays, 2);
 }
 
 TEST_F(DeliveryTest, NothingIsDeliveredInsideTheGraveOrToAGraveThatIsNotReady) {

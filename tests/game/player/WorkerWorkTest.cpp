@@ -99,6 +99,75 @@ TEST_F(MiningTest, HammerNodeEndsAndRestartsMiningOnAlternateFrames) {
     EXPECT_TRUE(Tool("Hammer").activeSelf()) << "the release never runs to its end";
 }
 
+TEST_F(MiningTest, EachNodeGetsItsOwnToolAndSwing) {
+    using ToolType = OreController::ToolType;
+    struct Case {
+        ToolType tool;
+        const char* model;
+        bool axeMine, hammerMine;
+    };
+    const Case cases[] = {{ToolType::Axe, "Axe", true, false},
+                          {ToolType::Hammer, "Hammer", false, true},
+                          {ToolType::Pickaxe, "Pickaxe", true, false}};
+    data->PickaxeUnlocked = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        OreController& node = Tree();
+        node.toolType = c.tool;
+        node.lastMineTime = -10;
+        Frames(1);
+        for (const char* m : {"Axe", "Hammer", "Pickaxe", "Shovel"})
+            EXPECT_EQ(Tool(m).activeSelf(), std::string_view(m) == c.model) << m;
+        EXPECT_EQ(animator->GetBool("axe_mine"), c.axeMine);
+        EXPECT_EQ(animator->GetBool("hammer_mine"), c.hammerMine);
+        EXPECT_FALSE(animator->GetBool("digging"));
+        Prop("Woods").SetActive(false);
+        Step(1.2);
+    }
+}
+
+TEST_F(MiningTest, ANodeThatCannotBeMinedDoesNotChooseTheTool) {
+    // A spent hammer rock and a fresh tree both in the cast, in either order along it.
+    for (const bool rockFurther : {true, false}) {
+        SCOPED_TRACE(rockFurther ? "spent rock behind the tree" : "spent rock before the tree");
+        OreController& tree = Tree(rockFurther ? 1.6f : 3.4f);
+        tree.lastMineTime = -10;
+        GameObject& rock = Place("Rock", Vec3(0.5f, 0, rockFurther ? 3.4f : 1.6f));
+        rock.GetComponent<OreController>()->currentCapacity = 1;
+        Frames(1);
+        EXPECT_TRUE(worker->mining);
+        EXPECT_TRUE(Tool("Axe").activeSelf());
+        EXPECT_FALSE(Tool("Hammer").activeSelf()) << "the spent rock's tool stays away";
+        EXPECT_TRUE(animator->GetBool("axe_mine"));
+        Prop("Woods").SetActive(false);
+        rock.SetActive(false);
+        Step(1.2);
+    }
+}
+
+TEST_F(MiningTest, AToolHandedOutPopsWithItsTrailOn) {
+    GameObject& pickaxe = Tool("Pickaxe");
+    auto* trail = pickaxe.GetComponent<TrailRenderer>();
+    Tool("Axe").SetActive(true);
+    worker->ShowTool(OreController::ToolType::Pickaxe);
+    EXPECT_TRUE(pickaxe.activeSelf());
+    EXPECT_FALSE(Tool("Axe").activeSelf()) << "one tool at a time";
+    EXPECT_TRUE(trail->emitting);
+    Step(0.1);
+    EXPECT_GT(std::abs(pickaxe.localScale.x - 1), 0.01f) << "it pops";
+    Step(0.3);
+    EXPECT_NEAR(pickaxe.localScale.x, 1, 1e-4);
+
+    // Taking a tool to work puts its trail out; a tool outside the four shows nothing.
+    data->PickaxeUnlocked = true;
+    Tree().toolType = OreController::ToolType::Pickaxe;
+    Frames(1);
+    EXPECT_FALSE(trail->emitting);
+    worker->ShowTool(OreController::ToolType::None);
+    for (const char* m : {"Axe", "Hammer", "Pickaxe", "Shovel"})
+        EXPECT_FALSE(Tool(m).activeSelf()) << m;
+}
+
 TEST_F(MiningTest, ToolIsPutAwayOneSecondAfterTheNodeIsGone) {
     Tree();
     Frames(1);
@@ -213,22 +282,36 @@ TEST_F(DiggingTest, NoShovelOrAFullyDugGraveStartsNoDigging) {
 }
 
 TEST_F(DiggingTest, StrokeThrowsAClodAsideAndCountsAHit) {
-    GraveController& grave = Grave(Vec3(0, -5, -0.5f));
-    Step(0.85);
-    ASSERT_TRUE(worker->digging);
-    worker->Digging();
-    ASSERT_EQ(grave.diggedPlants.size(), 1u);
-    GameObject& clod = *grave.diggedPlants[0];
-    EXPECT_TRUE(clod.activeSelf());
-    EXPECT_EQ(clod.parent(), nullptr);
-    EXPECT_FLOAT_EQ(grave.currentProgress, 20);
-    // The worker stands on the front side of the finished-grave model (local z >= 0): the clod
-    // lands 2 units to its right, at height 5.5.
-    Step(0.8);
-    const Vec3 full = grave.FullGrave->position();
-    EXPECT_NEAR(clod.position().x, full.x + 2, 1e-3);
-    EXPECT_NEAR(clod.position().y, 5.5f, 1e-3);
-    EXPECT_NEAR(clod.position().z, full.z, 1e-3);
+    // The clod goes to the side of the finished-grave model the worker stands on: local z at
+    // or in front of 0 throws it 2 units to the model's right, behind 0 to its left.
+    struct Case {
+        const char* what;
+        float graveZ;  // the worker stands at z 0
+        float side;
+    };
+    const Case cases[] = {
+        {"worker in front", -0.5f, 2}, {"worker level with it", 0, 2}, {"worker behind", 0.5f, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GraveController& grave = Grave(Vec3(0, -5, c.graveZ));
+        grave.currentProgress = 0;
+        grave.diggedPlants.clear();
+        Step(0.85);
+        ASSERT_TRUE(worker->digging);
+        worker->Digging();
+        ASSERT_EQ(grave.diggedPlants.size(), 1u);
+        GameObject& clod = *grave.diggedPlants[0];
+        EXPECT_TRUE(clod.activeSelf());
+        EXPECT_EQ(clod.parent(), nullptr);
+        EXPECT_FLOAT_EQ(grave.currentProgress, 20);
+        Step(0.8);
+        const Vec3 full = grave.FullGrave->position();
+        EXPECT_NEAR(clod.position().x, full.x + c.side, 1e-3);
+        EXPECT_NEAR(clod.position().y, 5.5f, 1e-3);
+        EXPECT_NEAR(clod.position().z, full.z, 1e-3);
+        Prop("Grave").SetActive(false);
+        Step(1.2);
+    }
 }
 
 TEST_F(DiggingTest, ShovelGoesAwayButTheStackStaysHidden) {
@@ -260,9 +343,15 @@ TEST_P(ClimbLimitTest, ClimbsOnlyLowWallsCloseAheadOfALowWorker) {
     const ClimbCase& c = GetParam();
     GameObject& wall = world.CreateObject("Tall wall");
     wall.layer = NameToLayer(c.layer);
-    wall.SetPosition(Vec3(0, 2, c.wallDistance + 0.5f));
+    // The worker stands at z 4, where the physics reports a face 1 unit ahead as exactly 1
+    // (nearer the origin the ray's float arithmetic makes it 0.99999988).
+    constexpr float kAt = 4;
+    wall.SetPosition(Vec3(0, 2, kAt + c.wallDistance + 0.5f));
     wall.AddComponent<BoxCollider>().size = Vec3(4, 4, 1);
-    worker->transform().SetPosition(Vec3(0, c.height, 0));
+    // Held where it is put: gravity in the frame's physics steps would take a worker placed
+    // at exactly 2 below the limit before the test looks.
+    body->isKinematic = true;
+    worker->transform().SetPosition(Vec3(0, c.height, kAt));
     world.System<Physics>().SyncTransforms();
     Frames(1);
     EXPECT_EQ(worker->climbing, c.climbs);
@@ -272,9 +361,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ClimbLimitTest,
     testing::Values(ClimbCase{"close", 0.9f, 0, "PlatformWall", true},
                     ClimbCase{"just under 1", 0.98f, 0, "PlatformWall", true},
+                    ClimbCase{"exactly 1 away", 1.0f, 0, "PlatformWall", false},
                     ClimbCase{"1.05 away", 1.05f, 0, "PlatformWall", false},
                     ClimbCase{"not climbable", 0.9f, 0, "Default", false},
                     ClimbCase{"worker at 1.9", 0.9f, 1.9f, "PlatformWall", true},
+                    ClimbCase{"worker at exactly 2", 0.9f, 2.0f, "PlatformWall", false},
                     ClimbCase{"worker at 2.05", 0.9f, 2.05f, "PlatformWall", false}),
     [](const testing::TestParamInfo<ClimbCase>& info) {
         std::string name = info.param.what;
@@ -307,6 +398,43 @@ TEST_F(ClimbTest, ClimbLiftsTheWorkerOverTheWallAndEndsAfterTwoSeconds) {
     EXPECT_FALSE(animator->GetBool("climbingOrJumping"));
     EXPECT_TRUE(worker->stackArea->activeSelf());
     EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).name, "run");
+}
+
+TEST_F(ClimbTest, TheWorkerComesDownInAboutTheTimeItWentUp) {
+    Place("Wall", Vec3(0, 0.6f, 1.4f));
+    Frames(1);
+    ASSERT_TRUE(worker->climbing);
+    // The rise takes 0.75 of the climb's 1.2 s; find the top, then where it settles.
+    double top = 0, landed = -1;
+    float highest = 0;
+    for (int f = 1; f <= 240 && landed < 0; ++f) {
+        Frames(1);
+        const float y = worker->transform().position().y;
+        if (y > highest) {
+            highest = y;
+            top = f / 60.0;
+        } else if (highest > 3 && std::abs(y - 1.2f) < 0.02f) {
+            landed = f / 60.0;
+        }
+    }
+    EXPECT_NEAR(top, 0.9, 0.05);
+    ASSERT_GT(landed, 0) << "it lands on the wall's top";
+    EXPECT_NEAR(landed - top, 0.9, 0.1) << "down in the rise's time, not drifting";
+}
+
+TEST_F(ClimbTest, AFingerStillSteersWhileTheWorkerComesDown) {
+    Place("Wall", Vec3(0, 0.6f, 1.4f));
+    finger.Down(540, 600);
+    Frames(1);
+    ASSERT_TRUE(worker->climbing);
+    finger.Move(540, 700);  // straight on
+    Step(1.1);
+    ASSERT_FALSE(worker->climbing) << "with the finger down the climb ends after 1 s";
+    const Vec3 before = worker->transform().position();
+    ASSERT_GT(before.y, 2) << "still coming down";
+    Step(0.3);
+    EXPECT_GT(worker->transform().position().z, before.z + 0.2f) << "pushed on meanwhile";
+    EXPECT_LT(worker->transform().position().y, before.y);
 }
 
 TEST_F(ClimbTest, WithTheFingerDownTheClimbEndsAfterOneSecondAndSteeringOnlyTurns) {

@@ -7,6 +7,7 @@
 #include "game/resources/ObjectController.h"
 #include "game/resources/OreGroupController.h"
 #include "platform/input/InputScriptPlayer.h"
+#include "platform/physics/Physics.h"
 #include "platform/ui/Text.h"
 #include "tests/game/player/WorkerFixture.h"
 
@@ -42,8 +43,14 @@ TEST_F(WorkerYardTest, AutoplayFellsTheWoodBreaksTheStoneAndClimbsTheWall) {
     ASSERT_EQ(group->allOreCount, 3);
 
     // The first tree is reached within two seconds; the axe comes out and the hint hides.
-    Step(2.0);
-    EXPECT_TRUE(worker->mining);
+    // Mining pauses for half a second after each hit (the node is not offered again sooner),
+    // so it is looked for over the whole stretch.
+    bool mined = false;
+    for (int f = 0; f < 120; ++f) {
+        Frames(1);
+        mined |= worker->mining;
+    }
+    EXPECT_TRUE(mined);
     EXPECT_TRUE(worker->axeTool->activeSelf());
     EXPECT_FALSE(hint.activeSelf());
     EXPECT_TRUE(world.Find("/BoardPile")->GetComponent<ObjectController>()->picked)
@@ -73,6 +80,60 @@ TEST_F(WorkerYardTest, AutoplayFellsTheWoodBreaksTheStoneAndClimbsTheWall) {
     EXPECT_EQ(Hud("WoodText"), "21");
     EXPECT_TRUE(climbed) << "over the low wall";
     EXPECT_FALSE(worker->pressed);
+}
+
+// Wherever the worker starts mining, left standing there with no finger on the screen, its
+// swing takes units from the node it started at; and once it walks out of the wood the
+// wood's hint is back.
+TEST_F(WorkerYardTest, MiningStartedAnywhereTakesUnitsAndLeavingTheWoodShowsTheHint) {
+    world.System<InputScriptPlayer>().SetScript(InputScript{});
+    struct Case {
+        const char* what;
+        const char* node;  // path from the scene's roots
+        Vec3 from;         // the worker's feet, relative to the node
+        float yaw;         // the worker's facing, degrees
+    };
+    const Case cases[] = {
+        {"tree at the far edge of the cast", "/Woods/Tree1", Vec3(0, 0, -5.9f), 0},
+        {"tree ahead and off to the side", "/Woods/Tree1", Vec3(-2.8f, 0, -3.5f), 0},
+        {"tree just behind", "/Woods/Tree1", Vec3(0, 0, -2.5f), 180},
+        {"stone at the far edge of the cast", "/Stone", Vec3(0, 0, -6.1f), 0},
+        {"stone from the east", "/Stone", Vec3(4, 0, 0), -90},
+    };
+    Frames(1);
+    Step(0.6);  // nodes count their last hit from time 0
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* node = nullptr;
+        if (std::string_view(c.node).starts_with("/Woods/"))
+            node = world.Find("/Woods")->Find(std::string_view(c.node).substr(7));
+        else
+            node = world.Find(c.node);
+        ASSERT_NE(node, nullptr);
+        OreController& ore = *node->GetComponent<OreController>();
+        const int32_t before = ore.currentCapacity;
+        worker->transform().SetPosition(node->position() + c.from);
+        worker->transform().SetEulerAngles(Vec3(0, c.yaw, 0));
+        world.System<Physics>().SyncTransforms();
+        int f = 0;
+        while (!worker->mining && f++ < 60)
+            Frames(1);
+        ASSERT_TRUE(worker->mining) << "mining starts here";
+        const bool inWood = std::string_view(c.node).starts_with("/Woods/");
+        GameObject& hint = *world.Find("/Woods")->Find("Marker");
+        if (inWood) {
+            EXPECT_FALSE(hint.activeSelf());
+        }
+        Step(2.0);
+        EXPECT_LT(ore.currentCapacity, before) << "the swings reach the node";
+
+        // Out of the wood and out of reach of every node.
+        worker->transform().SetPosition(Vec3(-15, 0, -15));
+        world.System<Physics>().SyncTransforms();
+        Step(0.2);
+        EXPECT_TRUE(hint.activeSelf()) << "the hint is back";
+        Step(5);  // the node regrows, the tool is put away
+    }
 }
 
 TEST(WorkerLevelDataTest, UnknownClimbLayerIsNamed) {

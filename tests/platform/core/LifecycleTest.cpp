@@ -157,6 +157,37 @@ TEST_F(LifecycleTest, TransformsComposeInTheGameConvention) {
     EXPECT_NEAR(child.eulerAngles().y, 90, 1e-3);
 }
 
+// World poses are cached; every way a pose can change above or at an object must show in
+// its world position at once.
+TEST_F(LifecycleTest, WorldPosesFollowEveryChangeAboveThem) {
+    auto& top = world.CreateObject("Top");
+    auto& mid = world.CreateObject("Mid", &top);
+    auto& leaf = world.CreateObject("Leaf", &mid);
+    leaf.localPosition = {0, 0, 1};
+    auto near = [&](Vec3 want) {
+        const Vec3 p = leaf.position();
+        return glm::length(p - want) < 1e-4f;
+    };
+    EXPECT_TRUE(near({0, 0, 1}));
+    top.localPosition.x += 5;  // a field written directly, two levels up
+    EXPECT_TRUE(near({5, 0, 1}));
+    mid.SetLocalEulerAngles({0, 90, 0});
+    EXPECT_TRUE(near({6, 0, 0}));
+    top.localScale = Vec3(2);
+    EXPECT_TRUE(near({7, 0, 0}));
+    EXPECT_NEAR(leaf.lossyScale().x, 2, 1e-6);
+    leaf.localPosition.z = 2;
+    EXPECT_TRUE(near({9, 0, 0}));
+    EXPECT_NEAR(leaf.eulerAngles().y, 90, 1e-3);
+    // A new parent, keeping the local pose, puts the leaf under the other branch.
+    auto& other = world.CreateObject("Other");
+    other.localPosition = {0, 3, 0};
+    leaf.SetParent(&other, false);
+    EXPECT_TRUE(near({0, 3, 2}));
+    EXPECT_NEAR(leaf.eulerAngles().y, 0, 1e-3);
+    EXPECT_FLOAT_EQ(leaf.localToWorld()[3].y, 3);
+}
+
 TEST(EulerTest, AnglesRoundTripInZXYOrder) {
     const std::vector<Vec3> cases = {{0, 0, 0},    {30, 0, 0},    {0, 45, 0},    {0, 0, 60},
                                      {10, 20, 30}, {350, 200, 5}, {80, 100, 170}};

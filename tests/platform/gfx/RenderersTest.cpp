@@ -148,6 +148,27 @@ TEST_F(DrawListTest, HiddenRenderersDrawNothingAndBatchesFollowTheScene) {
     EXPECT_EQ(list.batches()[1].model, c.model.index());
 }
 
+TEST_F(DrawListTest, ModelsOutsideTheViewAreLeftOutAndTheirBatchesWithThem) {
+    // The camera at the origin looks along +z.
+    view.position = Vec3(0);
+    view.rotation = Identity();
+    Add("box", Color(1), Vec3(0, 0, 20));       // ahead
+    Add("tree", Color(1), Vec3(0, 0, -20));     // behind
+    Add("sphere", Color(1), Vec3(200, 0, 20));  // far to the right
+    Add("cone", Color(1), Vec3(0, 0, 900));     // beyond the far plane
+    Add("cylinder", Color(1), Vec3(0, 0, -3));  // just behind, its shadow may show
+    list.Build(world, view, 9.0f / 16.0f);
+    ASSERT_EQ(list.batches().size(), 2u);
+    EXPECT_EQ(list.batches()[0].model, MeshLibrary::Instance().Find("box"));
+    EXPECT_EQ(list.batches()[1].model, MeshLibrary::Instance().Find("cylinder"));
+    EXPECT_EQ(list.culledCount(), 3u);
+    EXPECT_EQ(list.drawCallCount(), 2u);
+    // Without a screen to fit, nothing is left out.
+    list.Build(world, view);
+    EXPECT_EQ(list.batches().size(), 5u);
+    EXPECT_EQ(list.culledCount(), 0u);
+}
+
 TEST_F(DrawListTest, InstancesCarryWorldTransformsAndBlendWeights) {
     auto& parent = world.CreateObject("Parent");
     parent.localPosition = Vec3(10, 0, 0);

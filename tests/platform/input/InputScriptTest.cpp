@@ -1,6 +1,10 @@
 // Reading input scripts and feeding them into the frames they name.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -128,6 +132,60 @@ TEST(InputScriptLoad, ReadsAFileAndNamesAMissingOne) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(),
               (dir / "NoSuchScript.txt").string() + ": cannot open the input script");
+}
+
+TEST(InputScriptLoad, RefusesWhatIsNotABoundedRegularFileWithoutReadingIt) {
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    {
+        std::ofstream big(dir.path() / "huge.txt");
+        big.seekp((5 << 20) - 1);
+        big << '\n';  // sparse: 5 MiB on paper
+    }
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.txt");
+    struct Case {
+        std::filesystem::path file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "cannot read /dev/zero: not a regular file (the input script)"},
+        {dir.path(),
+         "cannot read " + dir.path().string() + ": not a regular file (the input script)"},
+        {dir.path() / "pipe", "cannot read " + (dir.path() / "pipe").string() +
+                                  ": not a regular file (the input script)"},
+        {dir.path() / "zero.txt", "cannot read " + (dir.path() / "zero.txt").string() +
+                                      ": not a regular file (the input script)"},
+        {dir.path() / "huge.txt", "cannot read " + (dir.path() / "huge.txt").string() +
+                                      ": 5242880 bytes, more than the 4194304 allowed (the input "
+                                      "script)"},
+    };
+    for (const Case& c : cases) {
+        auto script = InputScript::Load(c.file);
+        ASSERT_FALSE(script.ok()) << c.file;
+        EXPECT_EQ(script.error(), c.message);
+    }
+}
+
+TEST(InputScriptParse, WordsInMessagesAreShortenedAndEscaped) {
+    const std::string longWord(5000, 'w');
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {longWord + " up", "s.txt:1: expected a frame number (a whole number from 1) first, got '" +
+                               std::string(32, 'w') + "'..."},
+        {"1 key \xff\xfe", "s.txt:1: unknown key '\\xff\\xfe'"},
+        {"1 tap\x1b[2J",
+         "s.txt:1: unknown event 'tap\\x1b[2J' (one of: down, move, up, key, "
+         "keydown, keyup)"},
+        {"1 down 1 1\n2 up 'quoted'", "s.txt:2: unexpected '\\'quoted\\'' after the event"},
+    };
+    for (const Case& c : cases) {
+        auto script = InputScript::Parse(c.text, "s.txt");
+        ASSERT_FALSE(script.ok());
+        EXPECT_EQ(script.error(), c.message);
+    }
 }
 
 // Logs, per frame, what a component sees of the pointer and the space key.

@@ -1,0 +1,11 @@
+// The reader of this save record, fed arbitrary bytes.
+#include "fuzz/SaveRoundTrip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    tw::fuzz::CheckSaveRoundTrip(
+        data, size, [](std::span<const uint8_t> b) { return tw::DecodeSaveGrave(b); },
+        [](const auto& r) { return tw::EncodeSaveGrave(r); },
+        [](const auto& r) { return tw::SaveGraveToJson(r); },
+        [](const auto& j) { return tw::SaveGraveFromJson(j); });
+    return 0;
+}

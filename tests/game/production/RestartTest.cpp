@@ -1,0 +1,147 @@
+// Closing the game in the middle of the production loop and starting it again: what the
+// worker paid for, put into a machine or was given is neither lost nor handed out twice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/scene/Assets.h"
+#include "tests/game/production/ProductionFixture.h"
+
+namespace tw::test {
+namespace {
+
+class RestartTest : public ProductionFixture {
+protected:
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(data.path() / name.substr(1), std::ios::binary) << text;
+    }
+};
+
+TEST_F(RestartTest, ConverterProductionsPaidForAndNotLandedResumeAtTheNextStart) {
+    MachineController& mason = Converter("Mason");
+    Set(MaterialType::Stone, 10);
+    const Vec3 at = mason.gameObject().position();
+    for (int i = 0; i < 3; ++i)
+        mason.StartProduction(at);
+    Step(0.5);
+    ASSERT_EQ(mason.itemsInFlight(), 1);
+    ASSERT_EQ(mason.inProgressProducts, 2);
+    ASSERT_EQ(Count(MaterialType::Stone), 7);
+
+    Restart();
+    MachineController& again = Converter("Mason");
+    EXPECT_EQ(Count(MaterialType::Stone), 7) << "the payment was saved";
+    EXPECT_EQ(Count(MaterialType::TombStone), 0);
+    EXPECT_EQ(again.pendingProductions(), 3) << "queued and in flight, all three";
+    Step(3.5);
+    EXPECT_EQ(Count(MaterialType::TombStone), 3);
+    EXPECT_EQ(again.produceController->productCount(), 3);
+
+    // Once everything has landed nothing more comes back.
+    Restart();
+    EXPECT_EQ(Converter("Mason").inProgressProducts, 0);
+    EXPECT_EQ(Converter("Mason").produceController->productCount(), 3) << "rebuilt from the ledger";
+    EXPECT_EQ(Count(MaterialType::TombStone), 3);
+}
+
+TEST_F(RestartTest, ProductMachineStockAndWaitingProductsSurviveARestart) {
+    ProductMachineController& m = Workshop();
+    Set(MaterialType::Lumber, 5);
+    Set(MaterialType::Corpse, 1);
+    m.CheckMaterials();
+    Step(0.65 + 1.6 + 2.3);
+    ASSERT_EQ(m.spawnedObjects.size(), 1u);
+    ASSERT_EQ(m.needMaterials[0].tempCapacity, 3);
+
+    Restart();
+    ProductMachineController& again = Workshop();
+    EXPECT_EQ(Count(MaterialType::Lumber), 0) << "the boards went into the machine";
+    EXPECT_EQ(again.needMaterials[0].tempCapacity, 3) << "and are still in it";
+    EXPECT_EQ(again.needMaterials[1].tempCapacity, 0);
+    EXPECT_EQ(Label("/Workshop/Panel/LumberText"), "3/10");
+    ASSERT_EQ(again.spawnedObjects.size(), 1u) << "the coffin made before closing waits";
+    again.StartGetProducts();
+    Step(0.5);
+    EXPECT_EQ(Count(MaterialType::Coffin), 1);
+
+    // Picked and credited: it does not come back a second time.
+    Restart();
+    EXPECT_TRUE(Workshop().spawnedObjects.empty());
+    EXPECT_EQ(Count(MaterialType::Coffin), 1);
+}
+
+TEST_F(RestartTest, DefaultCorpsesAreGivenOnceAndThePileIsRebuiltFromTheLastRun) {
+    GameObject& chapel = Obj("/Chapel");
+    auto& m = *chapel.GetComponent<ProductMachineController>();
+    chapel.SetActive(true);
+    EXPECT_EQ(m.corpseStackArea->childCount(), 2u);
+    EXPECT_EQ(Count(MaterialType::Corpse), 2);
+    chapel.SetActive(false);
+    chapel.SetActive(true);
+    EXPECT_EQ(m.corpseStackArea->childCount(), 2u) << "not given again at a second activation";
+    EXPECT_EQ(Count(MaterialType::Corpse), 2);
+
+    Restart();
+    GameObject& again = Obj("/Workshop");  // the other machine keeps its own (empty) pile
+    EXPECT_EQ(again.GetComponent<ProductMachineController>()->corpseStackArea->childCount(), 0u);
+    GameObject* parked = &Obj("/Chapel");
+    parked->SetActive(true);
+    auto& m2 = *parked->GetComponent<ProductMachineController>();
+    EXPECT_EQ(Count(MaterialType::Corpse), 2);
+    EXPECT_EQ(m2.corpseStackArea->childCount(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(m2.corpseStackArea->GetChild(i).position().y,
+                    m2.corpseStackArea->position().y + static_cast<float>(i), 1e-4f);
+}
+
+TEST_F(RestartTest, DamagedMachineFilesAreReportedSetAsideAndIgnored) {
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"{\"version\": 1", "not a JSON object"},
+        {"[1, 2]", "not a JSON object"},
+        {"{\"version\": 1, \"pending\": -4}", "field \"pending\""},
+        {"{\"version\": 1, \"pending\": \"3\"}", "field \"pending\""},
+        {"{\"version\": 1}", "field \"pending\" is missing"},
+        {"{\"version\": 1, \"pending\": 1, \"stock\": 5}", "field \"stock\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Write("/Mason.MachineQueue.save", c.text);
+        testing::internal::CaptureStderr();
+        Restart();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("/Mason.MachineQueue.save: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        EXPECT_EQ(Converter("Mason").inProgressProducts, 0);
+        EXPECT_FALSE(std::filesystem::exists(data.path() / "Mason.MachineQueue.save"));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path() / "rejected"),
+                            std::filesystem::directory_iterator()),
+              static_cast<long>(std::size(cases)))
+        << "every damaged file kept";
+
+    // A count the column could never hold is capped, not spawned.
+    Write("/Workshop.MachineStock.save",
+          "{\"version\": 1, \"defaultsGiven\": 1, \"waiting\": 2000000000, \"stock\": [8, 3]}");
+    testing::internal::CaptureStderr();
+    Restart();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "/Workshop.MachineStock.save: field \"waiting\""),
+              std::string::npos);
+    EXPECT_EQ(Workshop().spawnedObjects.size(), 5u) << "a column of 4, plus one";
+    EXPECT_EQ(Workshop().needMaterials[0].tempCapacity, 3) << "stock by material (8 is Lumber)";
+
+    Write("/Mason.MachineQueue.save", std::string(5000, ' '));
+    testing::internal::CaptureStderr();
+    Restart();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("/Mason.MachineQueue.save"),
+              std::string::npos)
+        << "refused above the size cap";
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -364,6 +364,19 @@ int DataFolder::RemoveStaleTemporaries() const {
     return removed;
 }
 
+namespace {
+std::atomic<void (*)(WriteStep)> gWriteStepHook{nullptr};
+
+void Stepped(WriteStep step) {
+    if (auto hook = gWriteStepHook.load(std::memory_order_relaxed))
+        hook(step);
+}
+}  // namespace
+
+void SetWriteStepHook(void (*hook)(WriteStep)) {
+    gWriteStepHook.store(hook);
+}
+
 Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // A name of our own beside the target: same file system, so the rename is atomic, and
@@ -379,6 +392,7 @@ Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes)
         }
     }
     Fd file(fd);
+    Stepped(WriteStep::Create);
     auto abandon = [&](Error error) {
         ::unlink(temp.c_str());
         return Status(std::move(error));
@@ -386,16 +400,21 @@ Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes)
     if (Status written = WriteAll(file.get(), bytes, path); !written) {
         return abandon(Error{written.error()});
     }
+    Stepped(WriteStep::Write);
     if (::fsync(file.get()) != 0) {
         return abandon(Errno("cannot flush", path, errno));
     }
     if (file.Close() != 0) {
         return abandon(Errno("cannot write", path, errno));
     }
+    Stepped(WriteStep::Flush);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         return abandon(Errno("cannot replace", path, errno));
     }
-    return SyncFolder(dir);
+    Stepped(WriteStep::Rename);
+    Status synced = SyncFolder(dir);
+    Stepped(WriteStep::FolderFlush);
+    return synced;
 }
 
 namespace {

@@ -110,6 +110,12 @@ private:
 /// where it is and does not save over it.
 std::optional<std::string> UnreadableReason(const std::filesystem::path& path);
 
+/// The steps of a durable replace, in the order they run.
+enum class WriteStep { Create, Write, Flush, Rename, FolderFlush };
+/// Crash checks: `hook` runs after each step of every WriteFileAtomically (null: none). A
+/// test sets it in a child process that it then stops at a chosen step.
+void SetWriteStepHook(void (*hook)(WriteStep));
+
 /// Replaces the file at `path` atomically and durably, as DataFolder::Write does. The folder
 /// it is in must exist.
 Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);

@@ -1,6 +1,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdio>
 
@@ -43,8 +44,15 @@ World::~World() {
     systems_.clear();
 }
 
-void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
-    systemIndex_[type] = system.get();
+size_t World::NextSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
+void World::AddSystem(size_t slot, std::unique_ptr<WorldSystem> system) {
+    if (slot >= systemSlots_.size())
+        systemSlots_.resize(slot + 1, nullptr);
+    systemSlots_[slot] = system.get();
     // A system made during a phase (a callback touching a service for the first time) joins
     // the phase lists once no phase is walking them.
     pendingSystems_.push_back(std::move(system));

@@ -149,13 +149,15 @@ public:
             return *s;
         auto owned = std::make_unique<T>(*this);
         T& ref = *owned;
-        AddSystem(std::type_index(typeid(T)), std::move(owned));
+        AddSystem(SystemSlot<T>(), std::move(owned));
         return ref;
     }
+    // Components look services up every frame, so a lookup is an index, not a hash of the
+    // type's name.
     template <typename T>
     T* FindSystem() const {
-        auto it = systemIndex_.find(std::type_index(typeid(T)));
-        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+        const size_t slot = SystemSlot<T>();
+        return slot < systemSlots_.size() ? static_cast<T*>(systemSlots_[slot]) : nullptr;
     }
 
     // --- Routines (used by Component) ----------------------------------------------------
@@ -187,7 +189,14 @@ public:
 
 private:
     struct RoutineEntry;
-    void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
+    /// A small number per system type, the same in every world of the process.
+    static size_t NextSystemSlot();
+    template <typename T>
+    static size_t SystemSlot() {
+        static const size_t slot = NextSystemSlot();
+        return slot;
+    }
+    void AddSystem(size_t slot, std::unique_ptr<WorldSystem> system);
     void MergePendingSystems();
     template <typename F>
     void ForEachSystem(F&& f);
@@ -247,7 +256,7 @@ private:
     std::vector<std::unique_ptr<WorldSystem>> systems_;
     std::vector<std::unique_ptr<WorldSystem>> pendingSystems_;
     int systemWalkDepth_ = 0;
-    std::unordered_map<std::type_index, WorldSystem*> systemIndex_;
+    std::vector<WorldSystem*> systemSlots_;  // by SystemSlot<T>(); null: not made yet
 
     double time_ = 0;
     double fixedTime_ = 0;

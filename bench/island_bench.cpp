@@ -10,6 +10,8 @@
 // is the shipped demo scene measured the same way.
 //
 //   build/rel/bench/island_bench --benchmark_counters_tabular=true
+//   TW_BENCH_FRAMES=60 valgrind --tool=callgrind --toggle-collect="tw::World::Frame(float)"
+//     build/rel/bench/island_bench --benchmark_filter=IslandFrame/1600
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -251,10 +253,17 @@ void BM_GraveyardFrame(benchmark::State& state) {
     Frames(state, TW_SOURCE_ASSET_DIR, "Graveyard");
 }
 
+// Frames measured per run; TW_BENCH_FRAMES=50 keeps a callgrind run short.
+int MeasuredFrames(int fallback) {
+    const char* v = std::getenv("TW_BENCH_FRAMES");
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : fallback;
+}
+
 }  // namespace
 
 BENCHMARK(BM_GraveyardStartUp)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_GraveyardFrame)->Unit(benchmark::kMicrosecond)->Iterations(1200);
+BENCHMARK(BM_GraveyardFrame)->Unit(benchmark::kMicrosecond)->Iterations(MeasuredFrames(1200));
 BENCHMARK(BM_IslandStartUp)
     ->Arg(100)
     ->Arg(400)
@@ -266,6 +275,6 @@ BENCHMARK(BM_IslandFrame)
     ->Arg(400)
     ->Arg(1600)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(600);
+    ->Iterations(MeasuredFrames(600));
 
 BENCHMARK_MAIN();

@@ -184,7 +184,8 @@ public:
     void HookMissing(Component& c, Hook hook);
     /// Live components in the world (for the debug panel and soak reports).
     size_t liveComponentCount() const { return liveComponents_; }
-    /// Components visited for `hook` each frame (for tests and benches).
+    /// Components visited for `hook` each frame: enabled ones on active objects whose class
+    /// has the hook (for tests and benches).
     size_t hookListSize(Hook hook) const;
 
 private:
@@ -239,7 +240,14 @@ private:
     struct HookList {
         std::vector<Component*> items;
         size_t removed = 0;  // null slots in items
+        // Enabled since the last walk, merged in by registration order before the next one;
+        // null = left again or removed.
+        std::vector<Component*> joining;
     };
+    void JoinHooks(Component& c);
+    void LeaveHooks(Component& c);
+    void MergeJoining(size_t hook);
+    uint64_t nextComponentOrder_ = 1;
     HookList hookLists_[kHookCount];
     std::unordered_map<std::type_index, uint8_t> missingHooks_;  // bit per Hook
     size_t liveComponents_ = 0;

@@ -78,8 +78,11 @@ private:
     bool destroyPending_ = false;
     int routineCount_ = 0;  // live routines owned, so deactivation scans only when needed
     // Slot in each of the world's per-hook lists (FixedUpdate, Update, LateUpdate, OnGUI);
-    // SIZE_MAX when the component is not in that list.
+    // SIZE_MAX when the component is not in that list. A component is listed only between
+    // its OnEnable and its OnDisable; one waiting to join has a slot in the joining list.
     size_t hookIndex_[4] = {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+    size_t joinSlot_[4] = {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+    uint64_t order_ = 0;       // registration order: the order the hooks are called in
     bool registered_ = false;  // counted among the world's live components
 };
 

@@ -1,6 +1,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdio>
 
@@ -43,8 +44,15 @@ World::~World() {
     systems_.clear();
 }
 
-void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
-    systemIndex_[type] = system.get();
+size_t World::NextSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
+void World::AddSystem(size_t slot, std::unique_ptr<WorldSystem> system) {
+    if (slot >= systemSlots_.size())
+        systemSlots_.resize(slot + 1, nullptr);
+    systemSlots_[slot] = system.get();
     // A system made during a phase (a callback touching a service for the first time) joins
     // the phase lists once no phase is walking them.
     pendingSystems_.push_back(std::move(system));
@@ -259,6 +267,7 @@ void World::CallAwakeEnable(Component& c) {
     }
     if (c.enabled_ && !c.enabledCalled_ && c.gameObject_->activeInHierarchy_ && c.Alive()) {
         c.enabledCalled_ = true;
+        JoinHooks(c);
         c.OnEnable();
         if (!c.started_)
             pendingStart_.emplace_back(&c);
@@ -279,6 +288,7 @@ void World::HierarchyDeactivated(GameObject& obj) {
         Component& c = *obj.components_[i];
         if (c.enabledCalled_) {
             c.enabledCalled_ = false;
+            LeaveHooks(c);
             c.OnDisable();
         }
         if (c.routineCount_ > 0)
@@ -296,6 +306,7 @@ void World::ComponentDisabled(Component& c) {
     // Disabling only the component leaves its routines running, as the engine it mirrors.
     if (c.enabledCalled_) {
         c.enabledCalled_ = false;
+        LeaveHooks(c);
         c.OnDisable();
     }
 }
@@ -316,18 +327,72 @@ void World::RegisterComponent(Component& c) {
     if (c.registered_)
         return;
     c.registered_ = true;
+    c.order_ = nextComponentOrder_++;
     ++liveComponents_;
+    if (c.enabledCalled_)
+        JoinHooks(c);
+}
+
+void World::JoinHooks(Component& c) {
+    if (!c.registered_)
+        return;
     uint8_t missing = 0;
     if (auto it = missingHooks_.find(std::type_index(typeid(c))); it != missingHooks_.end())
         missing = it->second;
     for (size_t h = 0; h < kHookCount; ++h) {
-        if (missing & (1u << h)) {
-            c.hookIndex_[h] = SIZE_MAX;
+        if ((missing & (1u << h)) || c.hookIndex_[h] != SIZE_MAX || c.joinSlot_[h] != SIZE_MAX)
             continue;
-        }
-        c.hookIndex_[h] = hookLists_[h].items.size();
-        hookLists_[h].items.push_back(&c);
+        c.joinSlot_[h] = hookLists_[h].joining.size();
+        hookLists_[h].joining.push_back(&c);
     }
+}
+
+void World::LeaveHooks(Component& c) {
+    for (size_t h = 0; h < kHookCount; ++h) {
+        HookList& list = hookLists_[h];
+        if (c.hookIndex_[h] < list.items.size() && list.items[c.hookIndex_[h]] == &c) {
+            list.items[c.hookIndex_[h]] = nullptr;
+            ++list.removed;
+        }
+        c.hookIndex_[h] = SIZE_MAX;
+        if (c.joinSlot_[h] < list.joining.size() && list.joining[c.joinSlot_[h]] == &c)
+            list.joining[c.joinSlot_[h]] = nullptr;
+        c.joinSlot_[h] = SIZE_MAX;
+    }
+}
+
+void World::MergeJoining(size_t h) {
+    HookList& list = hookLists_[h];
+    if (list.joining.empty())
+        return;
+    std::vector<Component*> joining;
+    joining.reserve(list.joining.size());
+    for (Component* c : list.joining)
+        if (c) {
+            c->joinSlot_[h] = SIZE_MAX;
+            joining.push_back(c);
+        }
+    list.joining.clear();
+    std::sort(joining.begin(), joining.end(),
+              [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    std::vector<Component*> next;
+    next.reserve(list.items.size() - list.removed + joining.size());
+    auto add = [&](Component* c) {
+        c->hookIndex_[h] = next.size();
+        next.push_back(c);
+    };
+    size_t j = 0;
+    for (Component* c : list.items) {
+        if (!c)
+            continue;
+        while (j < joining.size() && joining[j]->order_ < c->order_)
+            add(joining[j++]);
+        add(c);
+    }
+    while (j < joining.size())
+        add(joining[j++]);
+    list.items = std::move(next);
+    list.removed = 0;
 }
 
 void World::HookMissing(Component& c, Hook hook) {
@@ -343,12 +408,15 @@ void World::HookMissing(Component& c, Hook hook) {
 
 size_t World::hookListSize(Hook hook) const {
     const HookList& list = hookLists_[static_cast<size_t>(hook)];
-    return list.items.size() - list.removed;
+    return list.items.size() - list.removed +
+           static_cast<size_t>(std::count_if(list.joining.begin(), list.joining.end(),
+                                             [](const Component* c) { return c != nullptr; }));
 }
 
 template <typename F>
 void World::ForEachComponent(Hook hook, F&& f) {
-    // Components added during the walk wait for the next frame; removed ones leave a null.
+    // Components enabled during the walk wait for the next frame; removed ones leave a null.
+    MergeJoining(static_cast<size_t>(hook));
     std::vector<Component*>& items = hookLists_[static_cast<size_t>(hook)].items;
     const size_t n = items.size();
     for (size_t i = 0; i < n; ++i) {
@@ -616,6 +684,7 @@ void World::RemoveDestroyed() {
             GameObject& o = *c->gameObject_;
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
+                LeaveHooks(*c);
                 c->OnDisable();
             }
             if (c->routineCount_ > 0)
@@ -638,14 +707,7 @@ void World::ClearComponentSlot(Component& c) {
         return;
     c.registered_ = false;
     --liveComponents_;
-    for (size_t h = 0; h < kHookCount; ++h) {
-        HookList& list = hookLists_[h];
-        if (c.hookIndex_[h] < list.items.size() && list.items[c.hookIndex_[h]] == &c) {
-            list.items[c.hookIndex_[h]] = nullptr;
-            ++list.removed;
-        }
-        c.hookIndex_[h] = SIZE_MAX;
-    }
+    LeaveHooks(c);
 }
 
 void World::PruneComponentList() {

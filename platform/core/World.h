@@ -149,13 +149,15 @@ public:
             return *s;
         auto owned = std::make_unique<T>(*this);
         T& ref = *owned;
-        AddSystem(std::type_index(typeid(T)), std::move(owned));
+        AddSystem(SystemSlot<T>(), std::move(owned));
         return ref;
     }
+    // Components look services up every frame, so a lookup is an index, not a hash of the
+    // type's name.
     template <typename T>
     T* FindSystem() const {
-        auto it = systemIndex_.find(std::type_index(typeid(T)));
-        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+        const size_t slot = SystemSlot<T>();
+        return slot < systemSlots_.size() ? static_cast<T*>(systemSlots_[slot]) : nullptr;
     }
 
     // --- Routines (used by Component) ----------------------------------------------------
@@ -182,12 +184,20 @@ public:
     void HookMissing(Component& c, Hook hook);
     /// Live components in the world (for the debug panel and soak reports).
     size_t liveComponentCount() const { return liveComponents_; }
-    /// Components visited for `hook` each frame (for tests and benches).
+    /// Components visited for `hook` each frame: enabled ones on active objects whose class
+    /// has the hook (for tests and benches).
     size_t hookListSize(Hook hook) const;
 
 private:
     struct RoutineEntry;
-    void AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
+    /// A small number per system type, the same in every world of the process.
+    static size_t NextSystemSlot();
+    template <typename T>
+    static size_t SystemSlot() {
+        static const size_t slot = NextSystemSlot();
+        return slot;
+    }
+    void AddSystem(size_t slot, std::unique_ptr<WorldSystem> system);
     void MergePendingSystems();
     template <typename F>
     void ForEachSystem(F&& f);
@@ -230,7 +240,14 @@ private:
     struct HookList {
         std::vector<Component*> items;
         size_t removed = 0;  // null slots in items
+        // Enabled since the last walk, merged in by registration order before the next one;
+        // null = left again or removed.
+        std::vector<Component*> joining;
     };
+    void JoinHooks(Component& c);
+    void LeaveHooks(Component& c);
+    void MergeJoining(size_t hook);
+    uint64_t nextComponentOrder_ = 1;
     HookList hookLists_[kHookCount];
     std::unordered_map<std::type_index, uint8_t> missingHooks_;  // bit per Hook
     size_t liveComponents_ = 0;
@@ -247,7 +264,7 @@ private:
     std::vector<std::unique_ptr<WorldSystem>> systems_;
     std::vector<std::unique_ptr<WorldSystem>> pendingSystems_;
     int systemWalkDepth_ = 0;
-    std::unordered_map<std::type_index, WorldSystem*> systemIndex_;
+    std::vector<WorldSystem*> systemSlots_;  // by SystemSlot<T>(); null: not made yet
 
     double time_ = 0;
     double fixedTime_ = 0;

@@ -100,6 +100,20 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderGeometry& g, Vec3 scal
     return nullptr;
 }
 
+void DynamicsWorld::updateAabbs() {
+    BT_PROFILE("updateAabbs");
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        // Bodies of mass 0 carry the static flag too; only our own static colliders are
+        // placed by hand.
+        if (o->getUserIndex() == kColliderObject &&
+            !(o->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT))
+            continue;
+        if (m_forceUpdateAllAabbs || o->isActive())
+            updateSingleAabb(o);
+    }
+}
+
 btTransform ShapeWorldPose(const Collider& c) {
     const GameObject& o = c.gameObject();
     return ToBt(o.TransformPoint(c.center), o.rotation());
@@ -123,30 +137,6 @@ float ShapeVolume(const btCollisionShape& s) {
             s.getAabb(btTransform::getIdentity(), lo, hi);
             return (hi - lo).x() * (hi - lo).y() * (hi - lo).z();
     }
-}
-
-enum class ChainChange { None, Moved, Rebuild };
-
-// Compares the transforms from `o` up to the root with what was seen when the collider was
-// placed: a different parent or scale means a new shape, a different pose a move.
-ChainChange CompareChain(const std::vector<ChainLink>& chain, const GameObject& o) {
-    bool moved = false;
-    size_t i = 0;
-    for (const GameObject* cur = &o; cur; cur = cur->parent(), ++i) {
-        if (i >= chain.size() || chain[i].object != cur || chain[i].scale != cur->localScale)
-            return ChainChange::Rebuild;
-        if (chain[i].position != cur->localPosition || chain[i].rotation != cur->localRotation)
-            moved = true;
-    }
-    if (i != chain.size())
-        return ChainChange::Rebuild;
-    return moved ? ChainChange::Moved : ChainChange::None;
-}
-
-void SnapshotChain(std::vector<ChainLink>& chain, const GameObject& o) {
-    chain.clear();
-    for (const GameObject* cur = &o; cur; cur = cur->parent())
-        chain.push_back({cur, cur->localPosition, cur->localRotation, cur->localScale});
 }
 
 bool Near(const btTransform& a, const btTransform& b) {
@@ -512,7 +502,10 @@ void Physics::Impl::Teardown(ColliderProxy& p) {
     p.shape.reset();
     p.body = nullptr;
     p.built = false;
-    p.chain.clear();
+    if (p.node != detail::TransformNode::kNone) {
+        ReleaseNode(p.node);
+        p.node = detail::TransformNode::kNone;
+    }
 }
 
 // Values the shapes cannot take are read as the engine reads them (sizes as their absolute
@@ -568,7 +561,7 @@ void Physics::Impl::Build(ColliderProxy& p) {
     if (p.body)
         p.body->riders.push_back(&p);
     else
-        detail::SnapshotChain(p.chain, o);
+        p.node = AcquireNode(o);
 }
 
 void Physics::Impl::RebuildBody(BodyProxy& b) {
@@ -693,20 +686,127 @@ void Physics::Impl::SyncStatic(ColliderProxy& p) {
         MarkPending(p);
         return;
     }
-    switch (detail::CompareChain(p.chain, o)) {
-        case detail::ChainChange::None:
+    switch (nodes[p.node].change) {
+        case detail::TransformNode::Change::None:
             return;
-        case detail::ChainChange::Rebuild:
+        case detail::TransformNode::Change::Rebuild:
             Teardown(p);
             MarkPending(p);
             return;
-        case detail::ChainChange::Moved:
+        case detail::TransformNode::Change::Moved:
             p.object->setWorldTransform(detail::ShapeWorldPose(c));
             p.object->setInterpolationWorldTransform(p.object->getWorldTransform());
             dynamics.updateSingleAabb(p.object.get());
-            detail::SnapshotChain(p.chain, o);
             return;
     }
+}
+
+uint32_t Physics::Impl::AcquireNode(const GameObject& o) {
+    using Node = detail::TransformNode;
+    // The nearest ancestor already known with the parent it had then; a node whose object
+    // has since moved to another parent is left to the colliders still holding it.
+    std::vector<const GameObject*> missing;
+    uint32_t top = Node::kNone;
+    for (const GameObject* cur = &o; cur; cur = cur->parent()) {
+        auto it = nodeOf.find(cur);
+        if (it != nodeOf.end()) {
+            const Node& n = nodes[it->second];
+            const GameObject* seenParent =
+                n.parent == Node::kNone ? nullptr : nodes[n.parent].object;
+            if (seenParent == cur->parent() && n.change != Node::Change::Rebuild) {
+                top = it->second;
+                break;
+            }
+            nodeOf.erase(it);
+        }
+        missing.push_back(cur);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const GameObject& obj = **it;
+        Node n;
+        n.object = &obj;
+        n.parent = top;
+        n.position = obj.localPosition;
+        n.rotation = obj.localRotation;
+        n.scale = obj.localScale;
+        top = static_cast<uint32_t>(nodes.size());
+        nodes.push_back(n);
+        nodeOf[&obj] = top;
+    }
+    for (uint32_t i = top; i != Node::kNone; i = nodes[i].parent)
+        ++nodes[i].refs;
+    return top;
+}
+
+void Physics::Impl::ReleaseNode(uint32_t node) {
+    for (uint32_t i = node; i != detail::TransformNode::kNone; i = nodes[i].parent) {
+        detail::TransformNode& n = nodes[i];
+        if (--n.refs > 0)
+            continue;
+        if (n.object) {
+            auto it = nodeOf.find(n.object);
+            if (it != nodeOf.end() && it->second == i)
+                nodeOf.erase(it);
+        }
+        n.object = nullptr;
+        ++freeNodes;
+    }
+}
+
+void Physics::Impl::ForgetObject(const GameObject& o) {
+    auto it = nodeOf.find(&o);
+    if (it == nodeOf.end())
+        return;
+    nodes[it->second].object = nullptr;
+    nodeOf.erase(it);
+}
+
+void Physics::Impl::CheckNodes() {
+    using Node = detail::TransformNode;
+    for (Node& n : nodes) {
+        if (n.refs == 0)
+            continue;
+        const Node* up = n.parent == Node::kNone ? nullptr : &nodes[n.parent];
+        if (!n.object || (up && up->change == Node::Change::Rebuild) ||
+            n.object->parent() != (up ? up->object : nullptr) || n.object->localScale != n.scale) {
+            n.change = Node::Change::Rebuild;
+            continue;
+        }
+        const bool moved =
+            n.object->localPosition != n.position || n.object->localRotation != n.rotation;
+        if (moved) {
+            n.position = n.object->localPosition;
+            n.rotation = n.object->localRotation;
+        }
+        n.change = moved || (up && up->change == Node::Change::Moved) ? Node::Change::Moved
+                                                                      : Node::Change::None;
+    }
+}
+
+void Physics::Impl::CompactNodes() {
+    // Slots are freed as colliders go; packing them keeps parents before children.
+    if (freeNodes < 64 || freeNodes * 2 < nodes.size())
+        return;
+    using Node = detail::TransformNode;
+    std::vector<uint32_t> to(nodes.size(), Node::kNone);
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].refs == 0)
+            continue;
+        Node n = nodes[i];
+        if (n.parent != Node::kNone)
+            n.parent = to[n.parent];
+        to[i] = next;
+        nodes[next++] = n;
+    }
+    nodes.resize(next);
+    freeNodes = 0;
+    for (auto& [object, index] : nodeOf)
+        index = to[index];
+    std::erase_if(nodeOf, [](const auto& e) { return e.second == Node::kNone; });
+    for (auto& p : colliders)
+        if (p->node != Node::kNone)
+            p->node = to[p->node];
 }
 
 void Physics::Impl::SyncAttached(ColliderProxy& p) {
@@ -803,6 +903,7 @@ void Physics::Impl::Sync(bool stepping) {
             structureDirty = true;
         }
     }
+    CheckNodes();
     // Attached colliders may tear their body down; index loops survive that.
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderProxy& p = *colliders[i];
@@ -814,6 +915,7 @@ void Physics::Impl::Sync(bool stepping) {
             SyncStatic(p);
     }
     Flush();
+    CompactNodes();
     for (auto& b : bodies)
         if (b->body)
             SyncBody(*b, stepping);
@@ -961,6 +1063,10 @@ void Physics::PhysicsStep(float dt) {
     im.dynamics.stepSimulation(dt, 0);
     im.WriteBack();
     im.SendNotices();
+}
+
+void Physics::ObjectRemoved(GameObject& obj) {
+    impl_->ForgetObject(obj);
 }
 
 void Physics::SyncTransforms() {

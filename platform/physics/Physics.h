@@ -107,6 +107,7 @@ public:
 
     // --- World hooks ----------------------------------------------------------------------
     void PhysicsStep(float dt) override;
+    void ObjectRemoved(GameObject& obj) override;
 
     // --- Used by Collider and Rigidbody ---------------------------------------------------
     void AddCollider(Collider& c);

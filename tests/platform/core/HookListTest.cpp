@@ -78,5 +78,62 @@ TEST_F(HookListTest, RemovedComponentsAreNoLongerCounted) {
     EXPECT_EQ(world.liveComponentCount(), 1u);
 }
 
+// Sleeping parts of a level (closed tiles, hidden models, switched-off behaviours) cost a
+// frame nothing; woken again they are called in their place in creation order.
+TEST_F(HookListTest, OnlyEnabledComponentsOnActiveObjectsAreListedAndTheyKeepTheirOrder) {
+    auto& a = world.CreateObject("a");
+    a.AddComponent<Ticker>("a");
+    auto& b = world.CreateObject("b");
+    auto& bt = b.AddComponent<Ticker>("b");
+    auto& c = world.CreateObject("c");
+    c.AddComponent<Ticker>("c");
+    auto& closed = world.CreateObject("closed");
+    for (int i = 0; i < 50; ++i)
+        world.CreateObject("part", &closed).AddComponent<Ticker>("part");
+    closed.SetActive(false);
+    Frames(1);
+    EXPECT_EQ(world.hookListSize(World::Hook::Update), 3u);
+
+    bt.SetEnabled(false);
+    a.SetActive(false);
+    Frames(1);
+    EXPECT_EQ(world.hookListSize(World::Hook::Update), 1u);
+    calls.clear();
+    // Woken in the reverse order, called in the order they were made.
+    bt.SetEnabled(true);
+    a.SetActive(true);
+    Frames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "b.Update", "c.Update"}));
+
+    closed.SetActive(true);
+    EXPECT_EQ(world.hookListSize(World::Hook::Update), 53u);
+    world.Destroy(&closed);
+    Frames(1);
+    EXPECT_EQ(world.hookListSize(World::Hook::Update), 3u);
+}
+
+// Switched off and on between two walks, a component is listed once; removed before a walk
+// of a hook it was waiting for (a frame without a physics step), it is never visited again.
+TEST_F(HookListTest, ToggledAndRemovedBeforeTheNextWalk) {
+    auto& a = world.CreateObject("a");
+    auto& at = a.AddComponent<Ticker>("a");
+    Frames(1);
+    at.SetEnabled(false);
+    at.SetEnabled(true);
+    a.SetActive(false);
+    a.SetActive(true);
+    auto& gone = world.CreateObject("gone");
+    gone.AddComponent<Ticker>("gone");
+    world.Destroy(&gone);
+    calls.clear();
+    Frames(1, 0.001f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "gone.Update"}));
+    calls.clear();
+    Frames(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a.Update", "a.Update"}));
+    EXPECT_EQ(world.hookListSize(World::Hook::Update), 1u);
+    EXPECT_EQ(world.hookListSize(World::Hook::FixedUpdate), 0u);
+}
+
 }  // namespace
 }  // namespace tw::test

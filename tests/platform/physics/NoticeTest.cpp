@@ -156,6 +156,23 @@ TEST_F(PhysicsTest, KinematicMovePositionTakesEffectOnTheNextStepAndFiresTrigger
     EXPECT_EQ(cart.position(), Vec3(5, 0, 0));
 }
 
+// A trigger standing still is left out of the step's bounds update; one that moves is
+// found where it went.
+TEST_F(PhysicsTest, AMovedStaticTriggerMeetsABodyWhereItWent) {
+    auto& holder = Object("Holder", {0, 0, 0});
+    auto& zone = Object("Zone", {0, 0, 0}, &holder);
+    AddBox(zone, Vec3(2), true);
+    AddLog(zone, "zone").logStays = false;
+    auto& cart = Object("Cart", {10, 0, 0});
+    AddBox(cart);
+    AddBody(cart, false, true);
+    Steps(2);
+    EXPECT_TRUE(journal.lines.empty());
+    holder.localPosition = {10, 0, 0};
+    Steps(1);
+    EXPECT_EQ(journal.lines, (Lines{"zone: TriggerEnter Cart @3"}));
+}
+
 TEST_F(PhysicsTest, CollisionEnterAndExitCarryTheOtherSideAndTheImpact) {
     auto& floor = Object("Floor", {0, -0.5f, 0});
     AddBox(floor, {10, 1, 10});

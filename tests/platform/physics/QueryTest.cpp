@@ -187,6 +187,53 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformAndScale) {
     EXPECT_NEAR(hit->point.x, 7.5f, 1e-3);
 }
 
+// Colliders on one yard share the transforms above them; each change reaches every collider
+// below it, and only those.
+TEST_F(PhysicsTest, StaticCollidersSharingAncestorsFollowEachChangeAboveThem) {
+    auto& yard = Object("Yard", {0, 0, 0});
+    auto& row = Object("Row", {0, 0, 10}, &yard);
+    auto& left = Object("Left", {-3, 0, 10}, &row);
+    auto& right = Object("Right", {3, 0, 10}, &row);
+    auto& lone = Object("Lone", {0, 0, 10});
+    AddBox(left);
+    AddBox(right);
+    AddBox(lone);
+    Steps(1);
+    auto distanceTo = [&](float x) {
+        auto hit = physics.Raycast({x, 0, 0}, {0, 0, 1}, 100);
+        return hit ? hit->distance : -1.0f;
+    };
+    EXPECT_NEAR(distanceTo(-3), 9.5f, 1e-4);
+    EXPECT_NEAR(distanceTo(3), 9.5f, 1e-4);
+
+    // The top object moves: both children follow, the collider elsewhere stays.
+    yard.localPosition = {0, 0, 5};
+    Steps(1);
+    EXPECT_NEAR(distanceTo(-3), 14.5f, 1e-4);
+    EXPECT_NEAR(distanceTo(3), 14.5f, 1e-4);
+    EXPECT_NEAR(distanceTo(0), 9.5f, 1e-4);
+
+    // A scale in the middle of the chain reshapes both.
+    row.localScale = {1, 1, 3};
+    Steps(1);
+    EXPECT_NEAR(distanceTo(-3), 13.5f, 1e-4);
+    EXPECT_NEAR(distanceTo(3), 13.5f, 1e-4);
+
+    // One moves to another parent, whose move it then follows; the old chain is gone with
+    // its objects, and the collider left on it still follows what remains.
+    auto& cart = Object("Cart", {0, 0, 20});
+    right.SetParent(&cart);
+    Steps(1);
+    const float before = distanceTo(3);
+    world.Destroy(&yard);
+    Steps(1);
+    EXPECT_LT(distanceTo(-3), 0);
+    cart.localPosition = {0, 0, 30};
+    Steps(1);
+    EXPECT_NEAR(distanceTo(3), before + 10, 1e-4);
+    EXPECT_NEAR(distanceTo(0), 9.5f, 1e-4);
+}
+
 TEST_F(PhysicsTest, QueriesNameTheChildColliderOfABody) {
     auto& cart = Object("Cart", {0, 0, 0});
     AddBody(cart, false);

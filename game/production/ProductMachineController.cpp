@@ -96,14 +96,16 @@ void ProductMachineController::CheckLevelData() const {
     bool corpseLine = false;
     for (size_t i = 0; i < needMaterials.size(); ++i) {
         const NeedMaterials& e = needMaterials[i];
-        const std::string field = "needMaterials[" + std::to_string(i) + "]";
+        const std::string field =
+            std::string("needMaterials[").append(std::to_string(i)).append("]");
         if (!e.type)
-            report(field + ".type", "no material; the line is skipped");
+            report(std::string(field).append(".type"), "no material; the line is skipped");
         if (e.needCount < 1)
-            report(field + ".needCount", std::to_string(e.needCount) + " is below 1");
+            report(std::string(field).append(".needCount"),
+                   std::to_string(e.needCount).append(" is below 1"));
         if (e.maxMaterialCapacity < 1)
-            report(field + ".maxMaterialCapacity",
-                   std::to_string(e.maxMaterialCapacity) + " is below 1; nothing is stocked");
+            report(std::string(field).append(".maxMaterialCapacity"),
+                   std::to_string(e.maxMaterialCapacity).append(" is below 1; nothing is stocked"));
         corpseLine |= e.type && e.type->type == MaterialType::Corpse;
     }
     if (canGenerateBoat && (!boatInstance || !boatSpawnPoint || !corpseStackArea))
@@ -144,8 +146,8 @@ void ProductMachineController::Start() {
 
 void ProductMachineController::Update() {
     if (productText && productFill)
-        productText->text =
-            "%" + std::to_string(static_cast<int>(productFill->fillAmount * 100.0f));
+        productText->text = std::string(1, '%').append(
+            std::to_string(static_cast<int>(productFill->fillAmount * 100.0f)));
 }
 
 std::string ProductMachineController::StockFileName() const {
@@ -177,7 +179,16 @@ void ProductMachineController::RestoreStock() {
             }
     if (!getMaterial || !getMaterial->spawnPrefab || !pickArea)
         return;
-    for (int32_t i = 0; i < file->Get("waiting"); ++i) {
+    // The column never holds more than one above its limit (a double production started at
+    // the limit); a larger count is a damaged file and must not spawn without bound.
+    int32_t waiting = file->Get("waiting");
+    const int32_t most = std::max(0, maxProductCapacity) + 1;
+    if (waiting > most) {
+        std::fprintf(stderr, "%s: field \"waiting\": %d is above the column's %d; %d restored\n",
+                     StockFileName().c_str(), waiting, most, most);
+        waiting = most;
+    }
+    for (int32_t i = 0; i < waiting; ++i) {
         GameObject& item = SpawnInPickArea(ColumnSlot(spawnedObjects.size()));
         SetPickable(item, true);
         spawnedObjects.emplace_back(&item);
@@ -309,9 +320,11 @@ void ProductMachineController::OnTriggerExit(Collider& other) {
 void ProductMachineController::SetMachineUI(bool /*spawn*/) {
     for (NeedMaterials& e : needMaterials) {
         if (e.materialText)
-            e.materialText->text = e.tempCapacity == 0 ? std::string("Empty")
-                                                       : std::to_string(e.tempCapacity) + "/" +
-                                                             std::to_string(e.maxMaterialCapacity);
+            e.materialText->text = e.tempCapacity == 0
+                                       ? std::string("Empty")
+                                       : std::to_string(e.tempCapacity)
+                                             .append("/")
+                                             .append(std::to_string(e.maxMaterialCapacity));
         if (e.materialFill)
             e.materialFill->SetFillAmount(e.maxMaterialCapacity != 0
                                               ? (1.0f / static_cast<float>(e.maxMaterialCapacity)) *

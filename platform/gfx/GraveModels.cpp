@@ -74,11 +74,14 @@ void BuildGraveFinished(MeshBuilder& b) {
 }
 
 void BuildGraveSpoil(MeshBuilder& b) {
-    // A low heap beside the pit; the grave raises it with every counted hit by its scale.
+    // A low heap beside the pit. Unlike the other models its pivot is at its middle: a
+    // grave grows it by 0.6 of scale and lifts it by 0.08 per counted hit, which keeps the
+    // foot of a heap 0.8 / 3 units tall exactly on the ground.
+    const float h = 0.8f / 3;
     b.UseMaterial(0.9f);
-    b.Stack({{RegularPolygon(8, 0.55f, 22.5f), 0},
-             {RegularPolygon(8, 0.4f, 22.5f), 0.1f},
-             {RegularPolygon(8, 0.15f, 22.5f), 0.2f}});
+    b.Stack({{RegularPolygon(8, 0.55f, 22.5f), -h / 2},
+             {RegularPolygon(8, 0.4f, 22.5f), 0},
+             {RegularPolygon(8, 0.15f, 22.5f), h / 2}});
 }
 
 void BuildSoilClump(MeshBuilder& b) {
@@ -111,14 +114,15 @@ void BuildCarBody(MeshBuilder& b) {
 }
 
 void BuildCarTyre(MeshBuilder& b) {
-    // Centred on its axle (the x axis), so turning about x rolls it in place. The hub is
-    // off-centre in colour only: a spoke shows the roll.
+    // Centred on its axle (the x axis), so turning about x rolls it in place; a spoke on
+    // each face shows the roll, whichever side of the car the tyre is on.
     b.UseFixed(palette::kTyre);
     b.SetTransform(Place(Vec3(-0.06f, 0, 0), Vec3(0, 0, -90)));
     b.Cylinder(Vec3(0), 0.25f, 0.12f, 10);
     b.SetTransform(Mat4(1));
     b.UseFixed(palette::kIron);
-    b.Box(Vec3(0.065f, 0, 0), Vec3(0.02f, 0.36f, 0.06f));
+    for (float x : {-0.065f, 0.065f})
+        b.Box(Vec3(x, 0, 0), Vec3(0.02f, 0.36f, 0.06f));
 }
 
 const bool registered =

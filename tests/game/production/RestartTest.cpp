@@ -124,6 +124,17 @@ TEST_F(RestartTest, DamagedMachineFilesAreReportedSetAsideAndIgnored) {
               static_cast<long>(std::size(cases)))
         << "every damaged file kept";
 
+    // A count the column could never hold is capped, not spawned.
+    Write("/Workshop.MachineStock.save",
+          "{\"version\": 1, \"defaultsGiven\": 1, \"waiting\": 2000000000, \"stock\": [8, 3]}");
+    testing::internal::CaptureStderr();
+    Restart();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "/Workshop.MachineStock.save: field \"waiting\""),
+              std::string::npos);
+    EXPECT_EQ(Workshop().spawnedObjects.size(), 5u) << "a column of 4, plus one";
+    EXPECT_EQ(Workshop().needMaterials[0].tempCapacity, 3) << "stock by material (8 is Lumber)";
+
     Write("/Mason.MachineQueue.save", std::string(5000, ' '));
     testing::internal::CaptureStderr();
     Restart();

@@ -72,6 +72,12 @@ bool StackHasRoom() {
     return worker && static_cast<int32_t>(worker->stackedObjects.size()) <= worker->maxStackSize;
 }
 
+std::string Seconds(double t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", t);
+    return text;
+}
+
 std::string Name(MaterialType type) {
     return std::string(MaterialTypeName(type));
 }
@@ -92,7 +98,7 @@ void AutoPlayer::Say(const std::string& line) const {
 void AutoPlayer::BeginFrame() {
     if (state_ != State::Playing)
         return;
-    if (--framesToScan_ <= 0) {
+    if (--framesToScan_ <= 0 || world_.activeSceneName() != sceneName_) {
         framesToScan_ = kScanFrames;
         Scan();
     }
@@ -102,9 +108,11 @@ void AutoPlayer::BeginFrame() {
         Release();
         char line[96];
         std::snprintf(line, sizeof line, "autoplay: finished in %.1f s", finishTime_);
-        Say(line);
+        if (sceneName_ != GameDataController::kBootScene)
+            Say(line);
         return;
     }
+    WatchLedger();
     const double now = world_.time();
     const bool scanned = framesToScan_ == kScanFrames;
     if (scanned) {
@@ -150,6 +158,9 @@ bool AutoPlayer::CheckUnlocks() {
     // status from its save file.
     if (firstScan_)
         return false;
+    // The boot scene has nothing to open; the game scene follows it.
+    if (world_.activeSceneName() == GameDataController::kBootScene)
+        return false;
     bool allOpen = true;
     for (const auto& ref : unlockables_) {
         UnlockableController* u = ref.get();
@@ -194,6 +205,21 @@ uint64_t AutoPlayer::Fingerprint() const {
     if (PlayerController* worker = PlayerController::instance.get())
         mix(worker->stackedObjects.size());
     return h;
+}
+
+void AutoPlayer::WatchLedger() {
+    if (!GameDataController::Instance)
+        return;
+    const Models::GameData& data = GameDataController::Instance->GameData;
+    for (int32_t t = 0; t < MaterialTypeCount; ++t) {
+        const auto type = static_cast<MaterialType>(t);
+        const int32_t count = data.GetMaterialCount(type);
+        if (count < 0 && !belowZero_[static_cast<size_t>(t)]) {
+            belowZero_[static_cast<size_t>(t)] = true;
+            Say("autoplay: " + Seconds(world_.time()) + " s ledger below 0: " + Name(type) + " " +
+                std::to_string(count));
+        }
+    }
 }
 
 bool AutoPlayer::HandlePause() {
@@ -252,17 +278,40 @@ void AutoPlayer::AddGoal(Kind kind, GameObject& object, Vec3 target, float arriv
 }
 
 void AutoPlayer::Scan() {
-    if (world_.frameCount() < 2)
+    if (world_.activeSceneName() != sceneName_) {
+        // A new scene: its objects are new, and its save files are read at its start.
+        sceneName_ = world_.activeSceneName();
+        sceneFrame_ = world_.frameCount();
+        firstScan_ = true;
+        openSeen_.clear();
+        blocked_.clear();
+        hasGoal_ = false;
+    }
+    if (world_.frameCount() < sceneFrame_ + 2)
         return;
     unlockables_.clear();
     for (UnlockableController* u : world_.FindObjectsOfType<UnlockableController>(true))
         unlockables_.emplace_back(u);
     if (firstScan_) {
         // What the data folder restored was opened by an earlier run, not this one.
-        for (const auto& u : unlockables_)
+        size_t inPlay = 0;
+        for (const auto& u : unlockables_) {
+            if (!u->gameObject().activeInHierarchy())
+                continue;
+            ++inPlay;
             if (u->status == UnlockableController::Status::Unlocked)
                 openSeen_.insert(u.get());
+        }
         firstScan_ = false;
+        std::string line = "autoplay: " + Seconds(world_.time()) + " s playing " + sceneName_ +
+                           ": " + std::to_string(openSeen_.size()) + " of " +
+                           std::to_string(inPlay) + " unlockables open, " +
+                           std::to_string(Ledger(MaterialType::Coin)) + " Coin; tools:";
+        const char* names[] = {"Axe", "Hammer", "Pickaxe", "Shovel"};
+        for (int t = 0; t < 4; ++t)
+            if (Owns(static_cast<ToolType>(t)))
+                line += std::string(" ") + names[t];
+        Say(line);
         progressTime_ = world_.time();
     }
     bool haveOrigin = false;

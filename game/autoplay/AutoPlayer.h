@@ -6,11 +6,14 @@
 // tapped through. Since every choice is made from the world as it stands, a run picks up
 // from whatever the data folder restored.
 //
-// It prints one line per unlock ("autoplay: 12.3 s unlocked Land_3") and, once every
-// unlockable in play is open, "autoplay: finished in 812.4 s". When the world stops
+// It prints what it starts from ("autoplay: 2.3 s playing SCENE: 5 of 41 unlockables open,
+// 35 Coin; tools: Axe"), one line per unlock ("autoplay: 12.3 s unlocked Land_3"), a line
+// should a ledger count ever go below 0, and, once every unlockable in play is open,
+// "autoplay: finished in 812.4 s". When the world stops
 // changing for `stuckLimit` seconds it gives up and names the goal it was on.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "game/autoplay/TileGraph.h"
+#include "game/state/MaterialType.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/World.h"
@@ -88,6 +92,8 @@ private:
     void Release();
     /// Taps through a guide on screen while play is paused.
     bool HandlePause();
+    /// A ledger count below 0 is a fault of the game, named once per material.
+    void WatchLedger();
     bool Reachable(Vec3 target) const;
     std::string GoalText() const;
 
@@ -101,6 +107,9 @@ private:
     std::set<const UnlockableController*> openSeen_;
     std::vector<std::string> unlockedInRun_;
     bool firstScan_ = true;
+    std::string sceneName_;
+    std::array<bool, MaterialTypeCount> belowZero_{};
+    uint64_t sceneFrame_ = 0;
 
     autoplay::TileGraph graph_;
     std::vector<Goal> candidates_;

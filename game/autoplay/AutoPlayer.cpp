@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
@@ -108,8 +109,7 @@ void AutoPlayer::BeginFrame() {
         Release();
         char line[96];
         std::snprintf(line, sizeof line, "autoplay: finished in %.1f s", finishTime_);
-        if (sceneName_ != GameDataController::kBootScene)
-            Say(line);
+        Say(line);
         return;
     }
     WatchLedger();
@@ -311,7 +311,8 @@ void AutoPlayer::Scan() {
         for (int t = 0; t < 4; ++t)
             if (Owns(static_cast<ToolType>(t)))
                 line += std::string(" ") + names[t];
-        Say(line);
+        if (sceneName_ != GameDataController::kBootScene)
+            Say(line);
         progressTime_ = world_.time();
     }
     bool haveOrigin = false;
@@ -458,8 +459,7 @@ void AutoPlayer::Plan() {
     const Vec3 here = worker->transform().position();
     // Payment areas: those paid in full now first (chests before land, as they hand out the
     // tools the rest needs), then the cheapest of the rest decides what to earn.
-    UnlockController* cheapest = nullptr;
-    int32_t cheapestShort = 0;
+    std::vector<std::pair<int32_t, UnlockController*>> toEarn;
     std::vector<std::pair<UnlockController*, bool>> pads;
     for (UnlockController* pad : world_.FindObjectsOfType<UnlockController>()) {
         UnlockableController* u = pad->unlockableController.get();
@@ -481,10 +481,8 @@ void AutoPlayer::Plan() {
                     "paying for " + u->GetKey());
         } else {
             pads.emplace_back(pad, partly);
-            if (Reachable(pad->transform().position()) && (!cheapest || shortBy < cheapestShort)) {
-                cheapest = pad;
-                cheapestShort = shortBy;
-            }
+            if (Reachable(pad->transform().position()))
+                toEarn.emplace_back(shortBy, pad);
         }
     }
     for (MoneyController* coin : world_.FindObjectsOfType<MoneyController>())
@@ -493,9 +491,14 @@ void AutoPlayer::Plan() {
                     "picking up " + coin->gameObject().name);
     // Work under way is finished first: a carried coffin or stone goes to its grave.
     Earn(static_cast<int32_t>(MaterialType::Coin), 3, 5);
+    // Save up for the cheapest price the island can yield now; one it cannot (a machine still
+    // closed, a tool still in its chest) waits while a dearer one opens the way.
     wanting_.clear();
-    if (cheapest) {
-        UnlockableController* u = cheapest->unlockableController.get();
+    std::stable_sort(toEarn.begin(), toEarn.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [shortBy, pad] : toEarn) {
+        UnlockableController* u = pad->unlockableController.get();
+        const size_t before = candidates_.size();
         for (const auto& price : u->priceForUnlocks) {
             if (!price.rawMaterial)
                 continue;
@@ -508,6 +511,8 @@ void AutoPlayer::Plan() {
                 wanting_ = u->GetKey() + " needs " + std::to_string(lacking) + " " +
                            Name(price.rawMaterial->type) + " more";
         }
+        if (candidates_.size() > before)
+            break;
     }
     // Nothing else to do: put what there is toward a price.
     for (auto [pad, partly] : pads)
@@ -536,6 +541,8 @@ void AutoPlayer::Plan() {
             }
     goal_ = *best;
     hasGoal_ = true;
+    if (std::getenv("TW_AUTOPLAY_TRACE"))
+        std::fprintf(stderr, "trace %.1f goal %s\n", world_.time(), goal_.what.c_str());
     waypoints_ = graph_.Waypoints(here, goal_.target);
     if (waypoints_.empty())
         waypoints_ = {goal_.target};

@@ -9,8 +9,9 @@
 // It prints what it starts from ("autoplay: 2.3 s playing SCENE: 5 of 41 unlockables open,
 // 35 Coin; tools: Axe"), one line per unlock ("autoplay: 12.3 s unlocked Land_3"), a line
 // should a ledger count ever go below 0, and, once every unlockable in play is open,
-// "autoplay: finished in 812.4 s". When the world stops
-// changing for `stuckLimit` seconds it gives up and names the goal it was on.
+// "autoplay: finished in 812.4 s". With TW_AUTOPLAY_TRACE set in the environment it also
+// names every new goal on stderr, for a designer wondering where the time goes. When the world
+// stops changing for `stuckLimit` seconds it gives up and names the goal it was on.
 #pragma once
 
 #include <array>

@@ -350,6 +350,7 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
                 Reachable(g->transform().position()))
                 graves.push_back(g);
         bool wantCoffin = false, wantStone = false;
+        int waitingForCoffin = 0;
         GraveController* toDig = nullptr;
         for (GraveController* g : graves) {
             const Vec3 at = g->transform().position();
@@ -360,6 +361,7 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
                                 "bringing a coffin to grave " + g->GetKey());
                     else
                         wantCoffin = true;
+                    ++waitingForCoffin;
                     break;
                 case GraveState::coffinCompleted:
                     if (!g->hasTombStone)
@@ -378,7 +380,8 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
                     break;
             }
         }
-        if (!wantCoffin && !wantStone && toDig && Owns(ToolType::Shovel))
+        // One grave is dug ahead while its coffin is made; more would only wait.
+        if (!wantStone && waitingForCoffin < 2 && toDig && Owns(ToolType::Shovel))
             AddGoal(Kind::Grave, toDig->gameObject(), toDig->transform().position(), 0.5f, tier + 1,
                     "digging grave " + toDig->GetKey());
         if (wantCoffin && Carried(MaterialType::Coffin) == 0)
@@ -389,8 +392,10 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
     }
     // Nodes that yield it, with a tool the worker owns.
     for (OreController* ore : world_.FindObjectsOfType<OreController>()) {
-        if (!ore->rawMaterial || ore->rawMaterial->type != type || !ore->_canMine() ||
-            !Owns(ore->toolType))
+        // Not _canMine: that also waits out the half second between two hits, and a node
+        // that seems spent between its hits would send the worker off to another.
+        if (!ore->rawMaterial || ore->rawMaterial->type != type || !ore->canMine ||
+            ore->currentCapacity <= 1 || !Owns(ore->toolType))
             continue;
         AddGoal(Kind::Mine, ore->gameObject(), ore->transform().position(), 1.9f, tier + 1,
                 "mining " + Name(type) + " at " + ore->gameObject().name);

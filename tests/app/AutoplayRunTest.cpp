@@ -23,12 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Simulated seconds a fresh start may take to open the whole island. Measured: the
-// autoplayer opens all 41 unlockables in 3887 s of simulated time (about a minute of a
-// debug build's time); the bound leaves a third more for a level tweak or a longer route.
-constexpr double kFinishBound = 5200;
-// The stop of the restart run, in frames of 1/60 s: about half way, with some 30 tiles,
-// three chests and the first machines bought and a grave under way.
-constexpr int kStopFrame = 114000;
+// autoplayer opens all 41 unlockables in 2448 s of simulated time (40 s of a debug build's
+// time); the bound leaves a third more for a level tweak or a longer route.
+constexpr double kFinishBound = 3300;
+// The stop of the restart run, in frames of 1/60 s: about half way (1220 s), with some 20
+// tiles, three chests and the first machines bought.
+constexpr int kStopFrame = 73200;
 
 CommandRun Autoplay(const fs::path& data, std::optional<int> frames = std::nullopt) {
     std::string command = std::string("'") + TW_GAME_EXE + "' --headless --autoplay";

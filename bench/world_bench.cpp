@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/world/GeneratedIsland.h"
 #include "game/world/PlatformController.h"
@@ -47,6 +48,8 @@ struct Island {
         s.assetRoot = TW_SOURCE_ASSET_DIR;
         s.dataRoot = data.path();
         world = std::make_unique<tw::World>(s);
+        // The payment areas look the worker up by its tag; in a level it is found at once.
+        world->CreateObject("Worker").tag = "Player";
         tw::IslandSpec spec;
         spec.tiles = tiles;
         registry =
@@ -79,25 +82,22 @@ void BM_StartUpPlain(benchmark::State& state) {
     StartUp(state, true);
 }
 
-// One unlock's grass: the tile just opened and its neighbours, against every open tile.
+// The grass after one tile changed its look: that tile and the few whose corner boxes reach
+// it, against every open tile of the island.
 void SetGrass(benchmark::State& state, bool plain) {
     Island island(static_cast<int>(state.range(0)), plain);
     island.world->Frame(1.0f / 60);
-    auto& list = island.registry->unlockableControllers;
+    std::vector<tw::PlatformController*> open;
+    for (tw::PlatformController* t : island.registry->sortedPlatforms)
+        if (t->selectedModel)
+            open.push_back(t);
     size_t next = 0;
-    size_t before = island.registry->grassProbes();
+    const size_t before = island.registry->grassProbes();
     size_t calls = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        while (next < list.size() &&
-               list[next]->status == tw::UnlockableController::Status::Unlocked)
-            ++next;
-        if (next < list.size())
-            island.registry->MarkGrassDirty(*list[next]->GetComponent<tw::PlatformController>());
-        state.ResumeTiming();
+        island.registry->MarkGrassDirty(*open[next++ % open.size()]);
         island.registry->SetGrass();
         ++calls;
-        ++next;
     }
     state.counters["probes/call"] =
         static_cast<double>(island.registry->grassProbes() - before) / static_cast<double>(calls);

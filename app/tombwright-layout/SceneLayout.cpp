@@ -46,6 +46,8 @@ bool Scalar(const OJson& j) {
     return !j.is_object() && !j.is_array();
 }
 
+// Scene text in the project's compact style: two-space indents, number arrays and small
+// objects on one line, keys in the order the file had them.
 std::string Format(const OJson& j, int indent) {
     const std::string pad(static_cast<size_t>(indent) * 2, ' ');
     if (j.is_number())
@@ -210,10 +212,6 @@ struct ScratchFolder {
 };
 
 }  // namespace
-
-std::string FormatSceneJson(const std::string& json) {
-    return Format(OJson::parse(json), 0) + "\n";
-}
 
 Result<Outcome> Run(const std::filesystem::path& assets, const std::string& scene) {
     if (!IsSafeSceneName(scene))

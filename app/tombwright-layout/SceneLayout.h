@@ -31,8 +31,4 @@ struct Outcome {
 /// the file (and the object and field where the loader says so).
 Result<Outcome> Run(const std::filesystem::path& assets, const std::string& scene);
 
-/// Scene text in the project's compact style: two-space indents, number arrays and small
-/// objects on one line. Key order is kept.
-std::string FormatSceneJson(const std::string& json);
-
 }  // namespace tw::layout

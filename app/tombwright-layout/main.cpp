@@ -14,7 +14,8 @@ namespace {
 
 const char* kUsage =
     "usage: tombwright-layout [--check] [--assets DIR] SCENE\n"
-    "  SCENE          scene name under the level data, e.g. SmallIsland\n"
+    "  SCENE          scene name under the level data, e.g. SmallIsland, or the scene\n"
+    "                 file itself, e.g. assets/scenes/SmallIsland.json\n"
     "  --check        write nothing; list every unlockable whose key the pass would change\n"
     "                 (exit 1 if any, 0 if none)\n"
     "  --assets DIR   level data folder (default: the game's assets)\n"
@@ -60,6 +61,17 @@ int main(int argc, char** argv) {
     }
     if (scene.empty())
         return Fail(std::string("no scene given\n") + kUsage);
+    // A designer may name the file itself: ".../scenes/NAME.json" names its level data too.
+    if (const std::filesystem::path p(scene); p.extension() == ".json") {
+        const std::filesystem::path dir = p.parent_path();
+        std::error_code ec;
+        const bool otherAssets =
+            !assets.empty() && !std::filesystem::equivalent(assets, dir.parent_path(), ec);
+        if (dir.filename() != "scenes" || otherAssets)
+            return Fail(scene + ": a scene file must lie in the scenes folder of the level data");
+        assets = dir.parent_path().empty() ? std::filesystem::path(".") : dir.parent_path();
+        scene = p.stem().string();
+    }
     if (assets.empty())
         assets = DefaultAssets();
 

@@ -24,7 +24,7 @@ constexpr double kLongestFrame = 0.25;
 
 }  // namespace
 
-int RunWindowed(const WindowedOptions& w) {
+int RunWindowedHere(const WindowedOptions& w) {
     const Options& o = w.options;
     const bool screenshot = !o.screenshot.empty();
     // Every kind of run has the same screen (--screen, or the options' default), so an input
@@ -127,3 +127,9 @@ int RunWindowed(const WindowedOptions& w) {
 }
 
 }  // namespace tw::app
+
+// The module's entry point, looked up by name by the executable (see WindowModule.cpp).
+extern "C" __attribute__((visibility("default"))) int tombwright_run_windowed(
+    const tw::app::WindowedOptions& options) {
+    return tw::app::RunWindowedHere(options);
+}

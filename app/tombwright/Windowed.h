@@ -25,6 +25,10 @@ struct WindowedOptions {
 /// run; every way out waits for the pending saves. Exit status: 0 done, 1 the game failed
 /// (boot, a scene, the screenshot file), 2 no display or no OpenGL 3.3 context (one line on
 /// stderr), 128 + the signal after a quit signal.
+/// Loads the window module and runs the game in it (2 with a message when the module is
+/// missing).
 int RunWindowed(const WindowedOptions& options);
+/// The same, inside the window module.
+int RunWindowedHere(const WindowedOptions& options);
 
 }  // namespace tw::app

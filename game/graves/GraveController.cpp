@@ -7,6 +7,7 @@
 #include "game/graves/OnePointController.h"
 #include "game/player/PlayerController.h"
 #include "game/state/SaveFormat.h"
+#include "game/world/EditTime.h"
 #include "game/world/PlatformController.h"
 #include "game/world/UnlockableController.h"
 #include "platform/core/Layers.h"
@@ -112,14 +113,24 @@ void GraveController::LoadGame() {
             if (record) {
                 savedGame = record.value();
                 loaded = true;
+                savingBlocked_ = false;
             } else {
-                // Kept aside rather than overwritten by the next hit, so nothing is lost.
                 std::fprintf(stderr, "%s: %s\n",
                              path ? path.value().string().c_str() : name.c_str(),
                              record.error().c_str());
-                if (auto aside = folder.MoveAside(name); aside)
-                    std::fprintf(stderr, "the unreadable grave record was kept as %s\n",
-                                 aside.value().string().c_str());
+                // A file that could not be read may still be good (a busy device): it is
+                // left alone and not saved over. A damaged one is kept aside instead, so the
+                // next hit starts a fresh file without destroying it.
+                savingBlocked_ = true;
+                if (bytes) {
+                    if (auto aside = folder.MoveAside(name); aside) {
+                        std::fprintf(stderr, "the unreadable grave record was kept as %s\n",
+                                     aside.value().string().c_str());
+                        savingBlocked_ = false;
+                    }
+                }
+                if (savingBlocked_)
+                    std::fprintf(stderr, "%s: this grave will not save over it\n", name.c_str());
             }
         }
     }
@@ -155,15 +166,16 @@ void GraveController::LoadGame() {
             LowerCollider(kSinkPerHit * (savedGame.digProgress / progressPerHit));
     }
 
-    // A grave saved finished whose coins never landed pays them now.
-    if (savedGame.graveState == GraveState::fullyCompleted && !payoutMarker_)
+    // A grave saved finished whose coins never landed pays them now (in the game, not in a
+    // designer's pass over the scene).
+    if (savedGame.graveState == GraveState::fullyCompleted && !payoutMarker_ && IsPlaying(world()))
         if (const int32_t owed = world().System<GravePayouts>().Owed(key); owed > 0)
             EarnMoney(owed);
 }
 
 void GraveController::SaveGame() {
     const std::string key = unlockKey();
-    if (key.empty())
+    if (key.empty() || !IsPlaying(world()) || savingBlocked_)
         return;
     if (Status s = world().System<Storage>().Save("/" + key + ".save", EncodeSaveGrave(savedGame));
         !s)

@@ -123,10 +123,10 @@ public:
 
     /// Reads the grave's file (a missing file keeps the state and zeroes the progress) and
     /// shows the stored stage. Writes nothing. A damaged file is reported, moved aside and
-    /// read as missing.
+    /// read as missing; one that cannot be read at all is reported and never saved over.
     void LoadGame();
-    /// Asks for the record to be written to the grave's file; skipped outside play and for a
-    /// grave without a key.
+    /// Asks for the record to be written to the grave's file; skipped outside play (a
+    /// designer's pass over the scene) and for a grave without a key.
     void SaveGame();
     /// Deletes the grave's file.
     void RemoveAllGame();
@@ -154,6 +154,8 @@ private:
 
     // The marker of a pay-out still owed, so a second activation does not pay twice.
     Ref<GameObject> payoutMarker_;
+    // The grave's file exists but could not be read: it is not saved over.
+    bool savingBlocked_ = false;
 };
 
 }  // namespace tw

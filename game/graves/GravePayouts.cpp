@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/world/EditTime.h"
 #include "platform/storage/Storage.h"
 
 namespace tw {
@@ -72,23 +73,31 @@ void GravePayouts::Load() {
     DataFolder& folder = world_.System<Storage>().folder();
     if (!folder.Exists(kFileName))
         return;
-    std::string problem;
     auto path = folder.Path(kFileName);
-    if (!path) {
-        problem = path.error();
-    } else if (auto bytes = ReadWholeFile(path.value(), kMaxBytes); !bytes) {
-        problem = bytes.error();
-    } else if (auto parsed = Parse(bytes.value()); !parsed) {
-        problem = parsed.error();
-    } else {
+    const std::string shown = path ? path.value().string() : std::string(kFileName);
+    auto bytes = path ? ReadWholeFile(path.value(), kMaxBytes)
+                      : Result<std::vector<uint8_t>>(Error{path.error()});
+    if (!bytes) {
+        // Perhaps a good file on a busy device: left alone, and not saved over this run.
+        std::fprintf(stderr, "%s: %s; grave pay-outs will not be saved over it\n", shown.c_str(),
+                     bytes.error().c_str());
+        savingBlocked_ = true;
+        return;
+    }
+    auto parsed = Parse(bytes.value());
+    if (parsed) {
         owed_ = std::move(parsed).value();
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", path ? path.value().string().c_str() : "GravePayouts.json",
-                 problem.c_str());
-    if (auto aside = folder.MoveAside(kFileName); aside)
+    std::fprintf(stderr, "%s: %s\n", shown.c_str(), parsed.error().c_str());
+    if (auto aside = folder.MoveAside(kFileName); aside) {
         std::fprintf(stderr, "the unreadable grave pay-outs were kept as %s\n",
                      aside.value().string().c_str());
+    } else {
+        std::fprintf(stderr, "%s; grave pay-outs will not be saved over it\n",
+                     aside.error().c_str());
+        savingBlocked_ = true;
+    }
 }
 
 int32_t GravePayouts::Owed(const std::string& key) {
@@ -112,6 +121,8 @@ void GravePayouts::Settle(const std::string& key) {
 }
 
 void GravePayouts::Save() {
+    if (!IsPlaying(world_) || savingBlocked_)
+        return;
     Json owed = Json::object();
     for (auto& [key, coins] : owed_)
         owed[key] = coins;

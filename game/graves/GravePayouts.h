@@ -7,7 +7,8 @@
 //
 // The file: {"owed": {"<grave key>": <coins>, ...}}. Written through Storage like every
 // save; read once, with a size cap, on first use. A damaged file is reported on one line
-// naming the file and the field, moved aside, and the game goes on owing nothing.
+// naming the file and the field, moved aside, and the game goes on owing nothing; one that
+// cannot be read at all is reported and left alone, and this run does not save over it.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@ private:
 
     World& world_;
     bool loaded_ = false;
+    bool savingBlocked_ = false;  // the file exists but could not be read
     std::map<std::string, int32_t, std::less<>> owed_;
 };
 

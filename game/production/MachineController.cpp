@@ -19,6 +19,7 @@ namespace {
 constexpr float kShownDropSpacing = 0.13f;
 constexpr float kFlowIconSeconds = 0.8f;
 constexpr const char* kQueueSuffix = ".MachineQueue.save";
+constexpr int32_t kMostPileItemsShown = 100;
 
 Models::GameData* Ledger() {
     return GameDataController::Instance ? &GameDataController::Instance->GameData : nullptr;
@@ -167,7 +168,9 @@ void MachineController::ShowProduceArea() {
             a = defaultProductionCount;
         ledger->SetMaterial(product->type, a);
         GameDataController::Instance->SaveGame();
-        for (int32_t i = 0; i < a; ++i)
+        // The ledger keeps every unit; the pile shows no more than a column can sensibly
+        // hold, so a large (or damaged) count cannot spawn without bound.
+        for (int32_t i = 0; i < std::min(a, kMostPileItemsShown); ++i)
             Spawn3DProduct(true);
     }
     // Productions the worker paid for in an earlier run and never saw land.

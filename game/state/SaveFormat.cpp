@@ -1141,10 +1141,9 @@ bool ReadLedger(StreamReader& r, const Value& member, MaterialLedger& out) {
         for (const Value& p : r.Values(*pairs)) {
             const Object& pair = r.ObjectAt(p.i);
             const Object& key = r.ObjectAt(r.ValueAt(pair, 0).i);
+            // A kind this build does not know (a newer build's, or any value the enum held)
+            // is carried as it is: the ledger is a map of numbers, and dropping it loses it.
             const int32_t kind = r.ValueAt(key, 0).i;
-            if (!IsMaterialType(kind)) {
-                return r.Fail("ledger key " + std::to_string(kind) + " is not a material kind");
-            }
             entries.push_back({static_cast<MaterialType>(kind), r.ValueAt(pair, 1).i});
         }
     }

@@ -49,7 +49,9 @@ std::string Shown(const json& v) {
         return "an array";
     }
     if (v.is_string()) {
-        return "\"" + Cut(v.get_ref<const std::string&>()) + "\"";
+        std::string quoted = "\"";
+        quoted.append(Cut(v.get_ref<const std::string&>())).append("\"");
+        return quoted;
     }
     return v.dump();
 }
@@ -217,9 +219,15 @@ bool LedgerFromJson(Checker& c, const json& j, MaterialLedger& out) {
         if (!c.Fields(e, at, {"kind", "count"}) || !c.Int32(e, at, "count", count)) {
             return false;
         }
+        // A name, or the number of a kind this build has no name for (as show prints it).
         const json& kind = e.at("kind");
-        const auto type =
-            kind.is_string() ? ParseMaterialType(kind.get_ref<const std::string&>()) : std::nullopt;
+        std::optional<MaterialType> type;
+        if (kind.is_string()) {
+            type = ParseMaterialType(kind.get_ref<const std::string&>());
+        } else if (int32_t value;
+                   kind.is_number_integer() && c.Int32(kind, Join(at, "kind"), value)) {
+            type = static_cast<MaterialType>(value);
+        }
         if (!type) {
             return c.Fail(Join(at, "kind"), Shown(kind) + " is not a material kind");
         }

@@ -5,7 +5,10 @@
 //   {"kind": "game", "TotalLevel": 3, ..., "ShovelUnlocked": false,
 //    "Materials": {"Version": 12, "HashSize": 17,
 //                  "entries": [{"kind": "Wood", "count": 3}, ...]},      (null: no map)
-//    "completedGuidances": {"ids": ["guidance-4"], "capacity": 4, "version": 1}}  (or null)
+//    "completedGuidances": {"ids": ["guidance-4", null], "capacity": 4, "version": 2}}
+//                                                                                   (or null)
+// A ledger kind this build has no name for is its number; a null id is a guidance item
+// recorded without an id.
 //   {"kind": "unlockable", "Unlocked": true, "PaidMaterials": [10, 0]}   (array or null)
 //   {"kind": "grave", "graveState": "digged", "digProgress": 2.5}
 //

@@ -76,6 +76,7 @@ Result<const Template*> AssetDatabase::LoadTemplate(std::string_view path) {
 
 Result<std::unique_ptr<GameObject>> Template::Build(World& world) const {
     LoadContext ctx(world, file_);
+    ObjectBudget budget;
     auto obj = BuildObject(object_, ctx, "");
     if (!obj)
         return obj;

@@ -222,6 +222,7 @@ private:
     // A container keeps its key (for messages) until it closes.
     template <typename V>
     json* Place(V&& v, bool container) {
+        ++values_;
         if (frames_.empty()) {
             root_ = json(std::forward<V>(v));
             return &root_;
@@ -238,8 +239,14 @@ private:
         return placed;
     }
 
+    bool TooMany() {
+        return Fail("more than " + std::to_string(limits_.maxValues) + " values in the file");
+    }
+
     template <typename V>
     bool Value(V&& v) {
+        if (values_ >= limits_.maxValues)
+            return TooMany();
         Place(std::forward<V>(v), false);
         return true;
     }
@@ -247,6 +254,8 @@ private:
     bool Open(json container) {
         if (static_cast<int>(frames_.size()) >= limits_.maxDepth)
             return Fail("nested deeper than " + std::to_string(limits_.maxDepth) + " levels");
+        if (values_ >= limits_.maxValues)
+            return TooMany();
         json* placed = Place(std::move(container), true);
         frames_.push_back({placed, {}, false});
         return true;
@@ -264,6 +273,7 @@ private:
     std::vector<Overflow> overflows_;
     size_t nextOverflow_ = 0;
     size_t numbers_ = 0;
+    size_t values_ = 0;
     std::vector<Frame> frames_;
     bool failed_ = false;
     size_t position_ = std::string::npos;

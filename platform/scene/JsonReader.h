@@ -27,6 +27,10 @@ struct JsonLimits {
     size_t maxKeyBytes = 128;
     /// Longest string value: names, paths and the longest texts a level shows.
     size_t maxStringBytes = 16u << 10;
+    /// Values in the whole file (every number, string, list and object counts one): each
+    /// takes tens of bytes once built, so this bounds the memory a small file can claim.
+    /// The game's largest scene holds about 1,500.
+    size_t maxValues = 1'000'000;
 };
 
 /// Largest level-data file read (scenes, templates, definitions): many times the largest

@@ -265,11 +265,19 @@ struct FieldCodec<E, std::enable_if_t<NamedEnum<E>>> {
     }
 };
 
+/// Longest list a field takes; level data's longest today has a few dozen entries.
+inline constexpr size_t kMaxListEntries = 10000;
+
 template <typename T>
 struct FieldCodec<std::vector<T>> {
     static Status Read(const Json& j, std::vector<T>& v, LoadContext& ctx) {
         if (!j.is_array())
             return ctx.Fail("expected an array");
+        // Sized before its entries are read: the cap keeps a long list of small values in
+        // the file from asking for a huge block of large entries.
+        if (j.size() > kMaxListEntries)
+            return ctx.Fail("a list of " + std::to_string(j.size()) + " entries, more than the " +
+                            std::to_string(kMaxListEntries) + " allowed");
         v.clear();
         v.resize(j.size());  // sized once: deferred references write into these slots
         const std::string base = ctx.where().field;

@@ -36,6 +36,9 @@ int g_objectDepth = 0;
 // Object names are shown in paths and messages and typed by designers.
 constexpr size_t kMaxNameBytes = 128;
 
+int64_t g_objectsBuilt = 0;
+bool g_budgetActive = false;
+
 struct DepthGuard {
     explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
     ~DepthGuard() { --depth_; }
@@ -104,6 +107,18 @@ Status ReadTransform(const Json& j, GameObject& o, LoadContext& ctx) {
 
 }  // namespace
 
+ObjectBudget::ObjectBudget() : outermost_(!g_budgetActive) {
+    if (outermost_) {
+        g_budgetActive = true;
+        g_objectsBuilt = 0;
+    }
+}
+
+ObjectBudget::~ObjectBudget() {
+    if (outermost_)
+        g_budgetActive = false;
+}
+
 Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
                                                 const std::string& parentPath) {
     static constexpr std::array<std::string_view, 11> kKeys = {
@@ -116,6 +131,9 @@ Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
         return ctx.Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
                         " levels (counting the objects of templates)");
     DepthGuard depth(g_objectDepth);
+    if (++g_objectsBuilt > kMaxObjectsPerLoad)
+        return ctx.Fail("more than " + std::to_string(kMaxObjectsPerLoad) +
+                        " objects in one load (counting the objects of templates)");
     std::string name = "GameObject";
     if (j.contains("name")) {
         ctx.where().field = "name";
@@ -267,6 +285,7 @@ Result<std::vector<std::unique_ptr<GameObject>>> LoadSceneFile(World& world,
         if (it.key() != "objects")
             return Error{OneLine(file + ": (file): " + it.key() + ": unknown key")};
     LoadContext ctx(world, file);
+    ObjectBudget budget;
     std::vector<std::unique_ptr<GameObject>> roots;
     for (const Json& o : j["objects"]) {
         auto built = BuildObject(o, ctx, "");

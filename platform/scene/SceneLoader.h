@@ -17,6 +17,7 @@
 // bytes or with a control character, or objects nested over 32 deep (templates included).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,23 @@ bool IsSafeSceneName(std::string_view name);
 /// Reads "<assets>/scenes/<name>.json" into detached root objects; nothing is adopted by
 /// the world and no callback has run.
 Result<std::vector<std::unique_ptr<GameObject>>> LoadSceneFile(World& world, std::string_view name);
+
+/// Most objects one load may build, the copies of the templates it names included: the
+/// island's scene holds a few thousand.
+inline constexpr int64_t kMaxObjectsPerLoad = 50000;
+
+/// Counts the objects built while it lives; nested scopes (a template read during a scene
+/// load) share the outermost one's count.
+class ObjectBudget {
+public:
+    ObjectBudget();
+    ~ObjectBudget();
+    ObjectBudget(const ObjectBudget&) = delete;
+    ObjectBudget& operator=(const ObjectBudget&) = delete;
+
+private:
+    bool outermost_;
+};
 
 /// Builds one object tree from its JSON (used for templates and scenes alike).
 Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,

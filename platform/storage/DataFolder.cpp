@@ -1,5 +1,7 @@
 #include "platform/storage/DataFolder.h"
 
+#include "platform/storage/SaveWriter.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 namespace tw {
@@ -90,6 +94,23 @@ Status WriteAll(int fd, std::span<const uint8_t> bytes, const fs::path& path) {
 }
 
 std::atomic<uint64_t> gTempCounter{0};
+
+// Paths whose last read in this process failed on the device or the file's type rather than
+// its content, with that failure's message. Every reader of a save passes through
+// ReadWholeFile, so this is where the rule "only rejected bytes move aside" can hold for all
+// of them.
+std::mutex gUnreadableMutex;
+std::map<std::string, std::string> gUnreadable;
+
+void NoteRead(const fs::path& path, ReadFailure failure, const std::string& message) {
+    const bool unreadable = failure == ReadFailure::IoError || failure == ReadFailure::NotRegular;
+    std::lock_guard lock(gUnreadableMutex);
+    if (unreadable) {
+        gUnreadable[path.string()] = message;
+    } else if (!gUnreadable.empty()) {
+        gUnreadable.erase(path.string());
+    }
+}
 
 // "20250102T030405.678Z": sorts in time order and is a valid file name everywhere.
 std::string UtcStamp() {
@@ -188,6 +209,9 @@ Result<fs::path> DataFolder::Path(std::string_view name) const {
 
 bool DataFolder::Exists(std::string_view name) const {
     auto path = Path(name);
+    if (path && pending_ && pending_->PendingBytes(name)) {
+        return true;
+    }
     struct stat st;
     return path && ::lstat(path->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
@@ -209,6 +233,14 @@ Result<std::vector<uint8_t>> DataFolder::Read(std::string_view name, size_t maxB
         }
         return Error{path.error()};
     }
+    if (pending_) {
+        if (auto bytes = pending_->PendingBytes(name)) {
+            if (why) {
+                *why = ReadFailure::None;
+            }
+            return std::move(*bytes);
+        }
+    }
     return ReadWholeFile(*path, maxBytes, why);
 }
 
@@ -216,6 +248,10 @@ Status DataFolder::Delete(std::string_view name) const {
     auto path = Path(name);
     if (!path) {
         return Error{path.error()};
+    }
+    // A save still on its way would bring the file back after the delete.
+    if (pending_) {
+        pending_->Cancel(name);
     }
     struct stat st;
     if (::lstat(path->c_str(), &st) != 0) {
@@ -243,7 +279,13 @@ std::vector<std::string> DataFolder::List() const {
         name += it->path().filename().string();
         names.push_back(std::move(name));
     }
+    if (pending_) {
+        for (std::string& name : pending_->PendingNames()) {
+            names.push_back(std::move(name));
+        }
+    }
     std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
@@ -251,6 +293,13 @@ Result<fs::path> DataFolder::MoveAside(std::string_view name) const {
     auto path = Path(name);
     if (!path) {
         return Error{path.error()};
+    }
+    if (pending_ && pending_->PendingBytes(name)) {
+        pending_->Flush();  // the file to move is the one the game last saved
+    }
+    if (auto why = UnreadableReason(*path)) {
+        return Error{"cannot move aside " + path->string() + ": its bytes were never read (" +
+                     *why + "), so it is left where it is"};
     }
     struct stat st;
     if (::lstat(path->c_str(), &st) != 0) {
@@ -297,9 +346,12 @@ int DataFolder::RemoveStaleTemporaries() const {
             static_cast<size_t>(used) != file.size() || pid <= 0) {
             continue;
         }
-        // A live process other than this one may be in the middle of that write.
-        const bool writerGone =
-            pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        // A live process other than this one may be in the middle of that write. This
+        // process's own names are a previous run's (a pid used again, as in a container)
+        // only when this run has not handed out that counter yet.
+        const bool writerGone = pid == ::getpid()
+                                    ? counter >= gTempCounter.load()
+                                    : ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
         std::error_code statError;
         if (writerGone && fs::is_regular_file(it->symlink_status(statError)) && !statError &&
             ::unlink(it->path().c_str()) == 0) {
@@ -310,6 +362,19 @@ int DataFolder::RemoveStaleTemporaries() const {
         (void)SyncFolder(root_);
     }
     return removed;
+}
+
+namespace {
+std::atomic<void (*)(WriteStep)> gWriteStepHook{nullptr};
+
+void Stepped(WriteStep step) {
+    if (auto hook = gWriteStepHook.load(std::memory_order_relaxed))
+        hook(step);
+}
+}  // namespace
+
+void SetWriteStepHook(void (*hook)(WriteStep)) {
+    gWriteStepHook.store(hook);
 }
 
 Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
@@ -327,6 +392,7 @@ Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes)
         }
     }
     Fd file(fd);
+    Stepped(WriteStep::Create);
     auto abandon = [&](Error error) {
         ::unlink(temp.c_str());
         return Status(std::move(error));
@@ -334,22 +400,27 @@ Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes)
     if (Status written = WriteAll(file.get(), bytes, path); !written) {
         return abandon(Error{written.error()});
     }
+    Stepped(WriteStep::Write);
     if (::fsync(file.get()) != 0) {
         return abandon(Errno("cannot flush", path, errno));
     }
     if (file.Close() != 0) {
         return abandon(Errno("cannot write", path, errno));
     }
+    Stepped(WriteStep::Flush);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         return abandon(Errno("cannot replace", path, errno));
     }
-    return SyncFolder(dir);
+    Stepped(WriteStep::Rename);
+    Status synced = SyncFolder(dir);
+    Stepped(WriteStep::FolderFlush);
+    return synced;
 }
 
-Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes,
-                                           ReadFailure* why) {
-    ReadFailure ignored;
-    ReadFailure& failure = why ? *why : ignored;
+namespace {
+
+Result<std::vector<uint8_t>> ReadWhole(const fs::path& path, size_t maxBytes,
+                                       ReadFailure& failure) {
     failure = ReadFailure::IoError;
     // Non-blocking, so a FIFO or a device put in a file's place cannot hang the open; the
     // type check below refuses it before anything is read.
@@ -407,6 +478,28 @@ Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes
     bytes.resize(done);
     failure = ReadFailure::None;
     return bytes;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> ReadWholeFile(const fs::path& path, size_t maxBytes,
+                                           ReadFailure* why) {
+    ReadFailure failure = ReadFailure::None;
+    auto bytes = ReadWhole(path, maxBytes, failure);
+    NoteRead(path, failure, bytes.error());
+    if (why) {
+        *why = failure;
+    }
+    return bytes;
+}
+
+std::optional<std::string> UnreadableReason(const fs::path& path) {
+    std::lock_guard lock(gUnreadableMutex);
+    auto it = gUnreadable.find(path.string());
+    if (it == gUnreadable.end()) {
+        return std::nullopt;
+    }
+    return it->second;
 }
 
 }  // namespace tw

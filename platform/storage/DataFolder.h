@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ enum class ReadFailure : uint8_t {
     IoError,     // the device or the system refused (EIO, EACCES, EMFILE...): may pass
 };
 
+class SaveWriter;
+
 class DataFolder {
 public:
     /// Opens the folder at `root`, creating it and its parents if missing. A folder that
@@ -48,6 +51,12 @@ public:
     static std::filesystem::path DefaultRoot();
 
     const std::filesystem::path& Root() const { return root_; }
+
+    /// Makes the folder show the saves `writer` has not put on the device yet: Read and
+    /// Exists see their bytes, List their names, Delete drops them, so the folder reads as
+    /// the game last saved it without waiting for the disk. Main thread only; `writer` must
+    /// outlive the folder's use (Storage pairs the two).
+    void ShowPendingSaves(SaveWriter* writer) { pending_ = writer; }
 
     /// Ok when `name` is "/" followed by one plain file name: not empty, not "." or "..",
     /// without a further "/" or a NUL. Otherwise an error that says why.
@@ -79,17 +88,33 @@ public:
 
     /// Moves the file `name` into the sub-folder "rejected/" under the name
     /// "<file name>.<UTC time>" (a counter is added if that is taken). Never deletes or
-    /// overwrites anything. Returns the file's new path.
+    /// overwrites anything. Refuses a file whose last read failed on the device or its type
+    /// (see UnreadableReason): only bytes that were read and rejected are moved aside.
+    /// Returns the file's new path.
     Result<std::filesystem::path> MoveAside(std::string_view name) const;
 
     /// Removes the temporary files that writes interrupted by a crash or a kill left in the
-    /// folder: those of processes no longer running, and this process's own (call it before
-    /// this process writes). Returns how many were removed.
+    /// folder: those of processes no longer running, and those under this process's id that
+    /// this process has not made (a previous run that had the same id). Returns how many
+    /// were removed.
     int RemoveStaleTemporaries() const;
 
 private:
     std::filesystem::path root_;
+    SaveWriter* pending_ = nullptr;
 };
+
+/// Why the last read of `path` in this process failed without its bytes being seen (an I/O
+/// error such as EIO, EMFILE or EACCES, or not a regular file), or nothing when it did not.
+/// Such a file may be a good save the device would not give this time: the game leaves it
+/// where it is and does not save over it.
+std::optional<std::string> UnreadableReason(const std::filesystem::path& path);
+
+/// The steps of a durable replace, in the order they run.
+enum class WriteStep { Create, Write, Flush, Rename, FolderFlush };
+/// Crash checks: `hook` runs after each step of every WriteFileAtomically (null: none). A
+/// test sets it in a child process that it then stops at a chosen step.
+void SetWriteStepHook(void (*hook)(WriteStep));
 
 /// Replaces the file at `path` atomically and durably, as DataFolder::Write does. The folder
 /// it is in must exist.

@@ -28,7 +28,7 @@ SaveWriter::~SaveWriter() {
     thread_.join();
     for (const Entry& e : queue_) {
         std::fprintf(stderr, "%s: %s was not saved: %s\n", label_.c_str(), e.name.c_str(),
-                     lastError_.c_str());
+                     e.error.empty() ? "it waited behind a save that failed" : e.error.c_str());
     }
 }
 
@@ -36,7 +36,7 @@ void SaveWriter::Request(std::string_view name, std::vector<uint8_t> bytes) {
     if (auto it = FindName(staged_, name); it != staged_.end()) {
         staged_.erase(it);
     }
-    staged_.push_back({std::string(name), std::move(bytes)});
+    staged_.push_back({std::string(name), std::move(bytes), {}});
 }
 
 void SaveWriter::Publish() {
@@ -96,6 +96,35 @@ std::optional<std::vector<uint8_t>> SaveWriter::PendingBytes(std::string_view na
     return std::nullopt;
 }
 
+std::vector<std::string> SaveWriter::PendingNames() const {
+    std::vector<std::string> names;
+    for (const Entry& e : staged_) {
+        names.push_back(e.name);
+    }
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : queue_) {
+        names.push_back(e.name);
+    }
+    if (inFlight_) {
+        names.push_back(inFlight_->name);
+    }
+    return names;
+}
+
+void SaveWriter::Cancel(std::string_view name) {
+    if (auto it = FindName(staged_, name); it != staged_.end()) {
+        staged_.erase(it);
+    }
+    std::unique_lock lock(mutex_);
+    if (auto it = FindName(queue_, name); it != queue_.end()) {
+        queue_.erase(it);
+    }
+    if (inFlight_ && inFlight_->name == name) {
+        inFlightCancelled_ = true;
+        done_.wait(lock, [&] { return !inFlight_ || inFlight_->name != name; });
+    }
+}
+
 uint64_t SaveWriter::written() const {
     std::lock_guard lock(mutex_);
     return written_;
@@ -124,17 +153,19 @@ void SaveWriter::Run() {
             ++written_;
         } else {
             ++failures_;
-            lastError_ = result.error();
+            inFlight_->error = result.error();
             std::fprintf(stderr, "%s: %s; kept, and tried again at the next save\n", label_.c_str(),
                          result.error().c_str());
             // Back to the front, so nothing asked for after it overtakes it; a newer save of
-            // the same file already queued makes these bytes stale.
-            if (FindName(queue_, inFlight_->name) == queue_.end()) {
+            // the same file already queued makes these bytes stale, and a cancelled one is
+            // not wanted at all.
+            if (!inFlightCancelled_ && FindName(queue_, inFlight_->name) == queue_.end()) {
                 queue_.push_front(std::move(*inFlight_));
+                stalled_ = true;
             }
-            stalled_ = true;
         }
         inFlight_.reset();
+        inFlightCancelled_ = false;
         done_.notify_all();
     }
 }

@@ -13,7 +13,7 @@
 // next Publish that brings a save, and at Flush. What is still unwritten when the writer is
 // destroyed is named on stderr.
 //
-// Request, Publish, Flush, Pending and the destructor belong to one thread (the main thread).
+// Every member but the thread's own loop belongs to one thread (the main thread).
 #pragma once
 
 #include <condition_variable>
@@ -59,6 +59,11 @@ public:
     size_t Pending() const;
     /// The newest bytes asked for file `name` that may not be on the device yet, if any.
     std::optional<std::vector<uint8_t>> PendingBytes(std::string_view name) const;
+    /// Names of the files with a save not yet on the device, unsorted.
+    std::vector<std::string> PendingNames() const;
+    /// Drops every pending save of `name`; returns once no write of it is under way, so a
+    /// delete after it is final.
+    void Cancel(std::string_view name);
     /// Writes that succeeded, and writes that failed, since the start.
     uint64_t written() const;
     uint64_t failures() const;
@@ -69,6 +74,7 @@ private:
     struct Entry {
         std::string name;
         std::vector<uint8_t> bytes;
+        std::string error;  // why its last write failed, if it did
     };
 
     void Run();
@@ -85,11 +91,11 @@ private:
     std::condition_variable done_;  // Flush: a write finished or failed
     std::deque<Entry> queue_;       // at most one entry per file
     std::optional<Entry> inFlight_;
-    bool stalled_ = false;  // the front entry failed; wait for the next save or a Flush
+    bool inFlightCancelled_ = false;  // a failure of it must not bring it back
+    bool stalled_ = false;            // the front entry failed; wait for the next save or a Flush
     bool stop_ = false;
     uint64_t written_ = 0;
     uint64_t failures_ = 0;
-    std::string lastError_;
     uint64_t waits_ = 0;  // main thread only
 
     std::thread thread_;  // last: starts once everything above exists

@@ -15,22 +15,27 @@ Storage::Storage(World& world)
         [folder](std::string_view name, std::span<const uint8_t> bytes) {
             return folder->Write(name, bytes);
         });
+    folder_->ShowPendingSaves(writer_.get());
 }
 
 Storage::~Storage() {
+    folder_->ShowPendingSaves(nullptr);
     writer_.reset();  // flushes
 }
 
 DataFolder& Storage::folder() {
-    Wait();
     return *folder_;
 }
 
 Status Storage::Save(std::string_view name, std::vector<uint8_t> bytes) {
     if (!saving || IsKept(name))
         return Status::Ok();
-    if (Status valid = DataFolder::ValidateName(name); !valid)
-        return Error{"cannot save: " + valid.error()};
+    auto path = folder_->Path(name);
+    if (!path)
+        return Error{"cannot save: " + path.error()};
+    // However its owner read it: a file the device would not give is not written over.
+    if (UnreadableReason(*path))
+        return Status::Ok();
     ++requested_;
     writer_->Request(name, std::move(bytes));
     return Status::Ok();
@@ -53,11 +58,6 @@ void Storage::EndFrame() {
 
 SaveFile Storage::Load(std::string_view name) {
     SaveFile file;
-    if (auto pending = writer_->PendingBytes(name)) {
-        file.state = SaveFile::State::Read;
-        file.bytes = std::move(*pending);
-        return file;
-    }
     ReadFailure why = ReadFailure::None;
     auto bytes = folder_->Read(name, kMaxSaveBytes, &why);
     if (bytes) {

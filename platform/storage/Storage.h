@@ -44,16 +44,16 @@ public:
     /// Waits for every pending save.
     ~Storage() override;
 
-    /// The data folder, once every pending save is on the device, so what is read, listed or
-    /// deleted through it is what the game last saved. Waits for the disk when saves are
-    /// pending: for the wipe, tools and tests; loading goes through Load.
+    /// The data folder as the game last saved it: reads, lists and deletes through it see
+    /// the saves not yet on the device (and a delete drops them), without waiting for the
+    /// disk. Lifetime: the world's.
     DataFolder& folder();
 
     /// Asks for the file `name` of the data folder to hold `bytes`. The bytes are the state
     /// of the moment of the call; files reach the device in the order of their newest
     /// request, each with its newest bytes. Never waits for the disk. Skipped (and Ok) while
-    /// `saving` is false, and for a file that could not be read at load (it is kept as it is;
-    /// Load said so). An error names the file and the reason (an invalid name).
+    /// `saving` is false, and for a file whose last read failed on the device (it is kept as
+    /// it is; its loader said so). An error names the file and the reason (an invalid name).
     Status Save(std::string_view name, std::vector<uint8_t> bytes);
     /// Returns once every save asked for so far is on the device (or has failed once more).
     void Flush();
@@ -77,8 +77,8 @@ public:
     /// Writes that reached the device, and writes that failed.
     uint64_t written() const { return writer_->written(); }
     uint64_t failedWrites() const { return writer_->failures(); }
-    /// Times a frame (between its start and its end) waited for the disk: a flush or a
-    /// folder access with saves pending. The game's own frames keep this at 0.
+    /// Times a frame (between its start and its end) waited for the disk: a Flush with saves
+    /// pending. The game's own frames keep this at 0.
     uint64_t frameWaits() const { return frameWaits_; }
 
     void BeginFrame() override { inFrame_ = true; }

@@ -1,6 +1,7 @@
 // The Graveyard autoplay as a person starts it from the source tree: the headless game with
-// the graveyard's pointer script runs the whole loop from tree to pay-out, and a second start
-// on the same data folder resumes the finished grave from its own file without paying again.
+// the graveyard's pointer script runs the whole loop from tree to pay-out for both graves of
+// the hole tile, and a second start on the same data folder resumes the finished graves from
+// their own files without paying again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,36 +29,39 @@ std::vector<uint8_t> ReadBytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(GraveyardRunTest, AutoplayFinishesAGraveAndIsPaidForIt) {
+TEST(GraveyardRunTest, AutoplayFinishesBothGravesAndIsPaidForEach) {
     TempFolder data;
-    const CommandRun r = Play(data.path(), 3600, true);
+    const CommandRun r = Play(data.path(), 4500, true);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("ending in scene \"Graveyard\""), std::string::npos) << r.out;
 
-    // The grave with the tombstone on the hole tile Land_3, index 0, in its own file.
-    auto grave = DecodeSaveGrave(ReadBytes(data.path() / "Land_3_0.save"));
-    ASSERT_TRUE(grave.ok()) << grave.error();
-    EXPECT_EQ(grave.value().graveState, GraveState::fullyCompleted);
-    EXPECT_FLOAT_EQ(grave.value().digProgress, 100);
-    EXPECT_FALSE(fs::exists(data.path() / "Land_3_1.save")) << "the other grave was not touched";
+    // The graves of the hole tile Land_6, each in its own file: index 0 with a tombstone,
+    // index 1 finished by its coffin alone.
+    for (const char* file : {"Land_6_0.save", "Land_6_1.save"}) {
+        SCOPED_TRACE(file);
+        auto grave = DecodeSaveGrave(ReadBytes(data.path() / file));
+        ASSERT_TRUE(grave.ok()) << grave.error();
+        EXPECT_EQ(grave.value().graveState, GraveState::fullyCompleted);
+        EXPECT_FLOAT_EQ(grave.value().digProgress, 100);
+    }
 
-    // Three loose coins of 10 on the way, and the grave's 5.
+    // Three loose coins of 10 on the way, and 5 for each grave.
     auto record = DecodeGameData(ReadBytes(data.path() / "GameData.save"));
     ASSERT_TRUE(record.ok()) << record.error();
     const Models::GameData& game = record.value();
-    EXPECT_EQ(game.GetMaterialCount(MaterialType::Coin), 35);
-    EXPECT_EQ(game.GetMaterialCount(MaterialType::Coffin), 0) << "the coffin went into the grave";
+    EXPECT_EQ(game.GetMaterialCount(MaterialType::Coin), 40);
+    EXPECT_EQ(game.GetMaterialCount(MaterialType::Coffin), 0) << "both coffins went in";
     EXPECT_GE(game.GetMaterialCount(MaterialType::TombStone), 1) << "spare stones stay";
 
     // The player starts again: the grave comes back finished and pays nothing more.
     const CommandRun again = Play(data.path(), 300, false);
     ASSERT_EQ(again.status, 0) << again.out;
-    auto graveAgain = DecodeSaveGrave(ReadBytes(data.path() / "Land_3_0.save"));
+    auto graveAgain = DecodeSaveGrave(ReadBytes(data.path() / "Land_6_0.save"));
     ASSERT_TRUE(graveAgain.ok()) << graveAgain.error();
     EXPECT_EQ(graveAgain.value().graveState, GraveState::fullyCompleted);
     auto recordAgain = DecodeGameData(ReadBytes(data.path() / "GameData.save"));
     ASSERT_TRUE(recordAgain.ok()) << recordAgain.error();
-    EXPECT_EQ(recordAgain.value().GetMaterialCount(MaterialType::Coin), 35);
+    EXPECT_EQ(recordAgain.value().GetMaterialCount(MaterialType::Coin), 40);
 }
 
 }  // namespace

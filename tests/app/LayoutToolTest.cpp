@@ -60,6 +60,10 @@ TEST_F(LayoutToolTest, WriteKeysTheSceneAndASecondRunChangesNothing) {
     run = Layout("--check LayoutFixture");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("keys unchanged"), std::string::npos);
+    run =
+        RunCommand(std::string(TW_LAYOUT_EXE) + " scenes/LayoutFixture.json 2>&1", assets.string());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("up to date"), std::string::npos) << "the file named by its path";
 
     // The game loads what the tool wrote, and its own pass at start agrees with the keys.
     run = RunCommand(std::string(TW_GAME_EXE) + " --headless --frames 2 --assets '" +
@@ -112,6 +116,7 @@ TEST_F(LayoutToolTest, WrongArgumentsAndBrokenScenesExitTwoWithAMessage) {
         {"Missing", "Missing.json"},
         {"Broken", "Broken.json: /A: bogus: unknown key"},
         {"NoIsland", "no object carries a PlatformsEditor"},
+        {"elsewhere/LayoutFixture.json", "must lie in the scenes folder"},
     };
     const std::string before = Slurp(scene);
     for (const Case& c : cases) {

@@ -1,13 +1,12 @@
 // Saving during the WorkerYard autoplay, as a player's device sees it: no frame waits for the
 // disk, and a kill -9 at any moment leaves a complete record that the next start loads.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -22,8 +21,6 @@
 #include "support/RunCommand.h"
 #include "support/SceneFixture.h"
 
-extern char** environ;
-
 namespace tw::test {
 namespace {
 
@@ -37,21 +34,13 @@ std::vector<std::string> YardArgs(const fs::path& data) {
             data.string()};
 }
 
-// Starts the yard's autoplay with its output discarded; returns the child's pid.
-pid_t StartYard(const fs::path& data) {
+// Starts the yard's autoplay with its output discarded (or sent to `output`); returns the
+// child's pid.
+pid_t StartYard(const fs::path& data, const std::string& frames = "3600",
+                const std::string& output = "/dev/null") {
     std::vector<std::string> args = YardArgs(data);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    args[7] = frames;
+    return StartProcess(args, output);
 }
 
 std::vector<std::string> TemporaryFiles(const fs::path& dir) {
@@ -139,6 +128,37 @@ TEST(YardSaveTest, KillNineAtRandomMomentsLeavesARecordTheNextStartLoads) {
         EXPECT_FALSE(fs::exists(data.path() / "rejected"));
     }
     EXPECT_GT(recordsFound, 0) << "no kill came late enough to find a save";
+}
+
+TEST(YardSaveTest, SigintAndSigtermQuitAfterWritingEverySave) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempFolder data;
+        const fs::path log = data.path() / "run.log";
+        // Frames enough for hours: only the signal ends this run.
+        const pid_t pid = StartYard(data.path(), "100000000", log.string());
+        ASSERT_GT(pid, 0);
+        // Past start-up, then a quarter of a second of play, then the signal.
+        ASSERT_TRUE(WaitForSignalHandler(pid, signal, std::chrono::seconds(20)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ::kill(pid, signal);
+        // A game that ignored the signal would run for hours: give it twenty seconds.
+        const int status = WaitOrKill(pid, std::chrono::seconds(20));
+        ASSERT_NE(status, -1) << "the game did not quit on the signal";
+        std::ifstream in(log);
+        const std::string out{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_TRUE(WIFEXITED(status)) << "the game ends itself, it is not killed\n" << out;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << out;
+        EXPECT_NE(out.find("stopped by signal " + std::to_string(signal)), std::string::npos)
+            << out;
+        EXPECT_NE(out.find(" 0 failed"), std::string::npos) << out;
+        EXPECT_TRUE(TemporaryFiles(data.path()).empty()) << "every write was finished";
+        if (fs::exists(data.path() / "GameData.save")) {
+            auto bytes = ReadWholeFile(data.path() / "GameData.save");
+            ASSERT_TRUE(bytes.ok());
+            EXPECT_TRUE(DecodeGameData(bytes.value()).ok());
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 // there is no display or no suitable OpenGL.
 #include <stb/stb_image.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "RenderTest.h"
+#include "support/RunCommand.h"
 
 namespace tw::test {
 namespace {
@@ -46,6 +53,25 @@ TEST_F(WindowedAppTest, ScreenshotRunWritesTheChosenFrameAsAPng) {
     const unsigned char* mid = data + (static_cast<size_t>(h / 2) * w + w / 2) * 3;
     EXPECT_GT(mid[0], mid[1] + 60);
     stbi_image_free(data);
+}
+
+TEST_F(WindowedAppTest, SigtermClosesTheWindowLikeAQuitAndSaysSo) {
+    // A window that would stay open for hours, ended by the signal once it plays.
+    const std::filesystem::path log = dir / "run.log";
+    const int pid =
+        StartProcess({Game(), "--assets", TestAssetRoot().string(), "--scene", "RenderFixture",
+                      "--data-dir", (dir / "data").string(), "--frames", "100000000"},
+                     log.string());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForSignalHandler(pid, SIGTERM, std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGTERM);
+    const int status = WaitOrKill(pid, std::chrono::seconds(30));
+    std::ifstream in(log);
+    const std::string out{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_NE(status, -1) << "the game did not quit on the signal\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << out;
+    EXPECT_NE(out.find("stopped by signal 15; saves written"), std::string::npos) << out;
 }
 
 TEST_F(WindowedAppTest, AScreenshotHasTheHeadlessRunsScreenUnlessToldOtherwise) {

@@ -6,6 +6,7 @@
 
 #include "game/flow/LevelController.h"
 #include "game/graves/OnePointController.h"
+#include "game/world/EditTime.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/SpriteRenderer.h"
@@ -320,6 +321,99 @@ TEST_F(GraveLifeTest, TheLabelTurnsYellowWhileTheWorkerTouchesTheGrave) {
     w->System<Physics>().SyncTransforms();
     Step(0.1);
     EXPECT_EQ(sprite->color, Color(1, 1, 1, 1));
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(DroppedGraveTest, ADamagedPayoutFileIsReportedKeptAsideAndOwesNothing) {
+    const char* bad[] = {
+        "not json at all",
+        "{\"owed\": {\"Land_0_0\": -5}}",
+        "{\"owed\": {\"Land_0_0\": 5}, \"extra\": 1}",
+        "{\"owed\": "
+        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        Store("Land_0_0", {GraveState::fullyCompleted, 100});
+        const std::string s(text);
+        ASSERT_TRUE(w->System<Storage>().folder().Write(GravePayouts::kFileName,
+                                                        std::vector<uint8_t>(s.begin(), s.end())));
+        testing::internal::CaptureStderr();
+        Restart();
+        const int32_t before = Coins();
+        Step(3);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("GravePayouts.json"), std::string::npos) << err;
+        EXPECT_EQ(Coins(), before) << "nothing is paid from a file that cannot be read";
+        EXPECT_FALSE(w->System<Storage>().folder().Exists(GravePayouts::kFileName));
+    }
+    EXPECT_GE(std::distance(std::filesystem::directory_iterator(data.path() / "rejected"),
+                            std::filesystem::directory_iterator()),
+              4);
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(GraveLifeTest, ADesignersPassOverTheSceneSavesNothing) {
+    w->System<EditTime>();
+    Hit(First());
+    EXPECT_FLOAT_EQ(First().currentProgress, 20) << "the rules still run";
+    EXPECT_FALSE(File("Land_0_0"));
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(GraveLifeTest, AFileThatCannotBeReadIsNeitherMovedNorSavedOver) {
+    // Far larger than any grave record: refused before it is read.
+    const std::vector<uint8_t> big(64 * 1024, 7);
+    ASSERT_TRUE(w->System<Storage>().folder().Write("/Land_0_2.save", big));
+    testing::internal::CaptureStderr();
+    Restart();
+    Hit(Grave("/Island/Land_0/Lone"));
+    w->System<Storage>().Flush();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Land_0_2.save"), std::string::npos) << err;
+    auto bytes = w->System<Storage>().folder().Read("/Land_0_2.save");
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(bytes.value(), big) << "left as it was";
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+TEST_F(DroppedGraveTest, APayoutFileThatCannotBeReadIsLeftAloneAndNotSavedOver) {
+    std::string huge = "{\"owed\": {\"Land_0_0\": 5}}";
+    huge.resize(GravePayouts::kMaxBytes + 1, ' ');
+    ASSERT_TRUE(w->System<Storage>().folder().Write(
+        GravePayouts::kFileName, std::vector<uint8_t>(huge.begin(), huge.end())));
+    testing::internal::CaptureStderr();
+    Restart();
+    GraveController& g = Plain();
+    DigOut(g);
+    Drop(g.DropCoffin(1.0f));  // owes, and would save the pay-out file
+    Step(5);
+    w->System<Storage>().Flush();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("GravePayouts.json"), std::string::npos) << err;
+    auto bytes = w->System<Storage>().folder().Read(GravePayouts::kFileName);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(bytes.value().size(), huge.size()) << "left as it was";
 }
 
 }  // namespace

@@ -114,6 +114,14 @@ TEST_F(ConverterTest, RefusedDropsChangeNothing) {
     EXPECT_EQ(Roots("FlowIcon"), 0);
 }
 
+TEST_F(ConverterTest, OpeningWithAHugeLedgerCountShowsABoundedPileAndKeepsTheCount) {
+    MachineController& kiln = Converter("Kiln");
+    Set(MaterialType::TombStone, 1000000);
+    kiln.GetComponent<UnlockableController>()->Unlock(false);
+    EXPECT_EQ(kiln.produceController->productCount(), 100);
+    EXPECT_EQ(Count(MaterialType::TombStone), 1000000);
+}
+
 TEST_F(ConverterTest, BrokenLevelDataIsNamedAndLosesNoMaterial) {
     MachineController& mason = Converter("Mason");
     GameObject& broken = w->CreateObject("Broken");

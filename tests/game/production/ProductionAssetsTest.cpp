@@ -90,11 +90,17 @@ TEST_F(ProductionAssetsTest, ConverterTemplatesAreBuildingsWithSignDropAreaAndPi
         ASSERT_TRUE(m->sourceImage && m->productImage && m->sourceCountText && m->productCountText);
         EXPECT_EQ(m->sourceImage->sprite, m->source->icon);
         EXPECT_NE(m->sourceImage->sprite, nullptr);
-        ASSERT_TRUE(m->produceController && m->spawnPoint && m->materialFlowUi);
+        EXPECT_NE(m->materialFlowUi, nullptr);
         auto areas = obj.GetComponentsInChildren<SourceArea>(true);
         ASSERT_EQ(areas.size(), 1u);
         EXPECT_EQ(areas[0]->machineController.get(), m);
-        EXPECT_TRUE(m->produceController->gameObject().IsChildOf(obj));
+        // A timed machine's items go onto its pile; an instant one credits the ledger and
+        // has none, so its lumber never piles up at the next start.
+        ASSERT_EQ(static_cast<bool>(m->produceController), c.timed);
+        if (c.timed) {
+            EXPECT_TRUE(m->produceController->gameObject().IsChildOf(obj));
+            EXPECT_NE(m->spawnPoint, nullptr);
+        }
     }
 }
 

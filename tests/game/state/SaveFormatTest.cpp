@@ -376,6 +376,18 @@ TEST(SaveFormat, NullGuidanceIdsKeepTheirPlaceAndWriteBackTheSameBytes) {
         << refused.error();
 }
 
+TEST(SaveFormat, AKindThisBuildHasNoNameForIsCarriedThrough) {
+    // Any value of the enum is a record the formatter can write (a newer build's material).
+    GameFile f = ZeroLedgerFile(3);
+    f.pairs[1] = {42, 17};
+    const NrbfBytes file = BuildGameFile(f);
+    auto loaded = DecodeGameData(file.data);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->GetMaterialCount(static_cast<MaterialType>(42)), 17);
+    EXPECT_EQ(loaded->Materials.Entries()[1].kind, static_cast<MaterialType>(42));
+    EXPECT_TRUE(SameBytes(EncodeGameData(*loaded), file.data));
+}
+
 TEST(SaveFormat, AbsentLedgerIsCarriedAsNull) {
     Models::GameData g;
     g.Materials = MaterialLedger::Absent();
@@ -464,8 +476,6 @@ INSTANTIATE_TEST_SUITE_P(
                "not of the member's type"},
         Damage{"DuplicateKey", [](NrbfBytes& b) { PutI32(b.data, b.At("kind4"), 1); },
                "Stone twice"},
-        Damage{"UnknownMaterialKind", [](NrbfBytes& b) { PutI32(b.data, b.At("kind2"), 42); },
-               "42 is not a material kind"},
         Damage{"DuplicateObjectId",
                [](NrbfBytes& b) { PutI32(b.data, b.At("comparer") + 1, 3); }, "defined twice"},
         Damage{"UndefinedMetadata", [](NrbfBytes& b) { PutI32(b.data, b.At("pair2") + 5, -77); },

@@ -51,8 +51,12 @@ TEST(SaveJson, EveryRecordSurvivesJsonByteForByte) {
     withNullId.completedGuidances = *GuidanceList::Restore({"a", "", "b"}, 4, 3, {1});
     ASSERT_EQ(GameDataToJson(withNullId)["completedGuidances"]["ids"],
               json::parse(R"(["a", null, "b"])"));
+    Models::GameData withUnnamedKind = PlayedRecord();
+    withUnnamedKind.SetMaterial(static_cast<MaterialType>(42), 3);
+    ASSERT_EQ(GameDataToJson(withUnnamedKind)["Materials"]["entries"][2],
+              json::parse(R"({"kind": 42, "count": 3})"));
     for (const Models::GameData& g :
-         {PlayedRecord(), Models::GameData{}, withoutLedger, withNullId}) {
+         {PlayedRecord(), Models::GameData{}, withoutLedger, withNullId, withUnnamedKind}) {
         auto back = GameDataFromJson(json::parse(GameDataToJson(g).dump()));
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(EncodeGameData(*back), EncodeGameData(g));
@@ -97,6 +101,10 @@ TEST(SaveJson, MalformedInputIsRefusedByName) {
         {"IntAsFloat", [](json& j) { j["Keys"] = 1.5; }, "Keys: expected an integer, found 1.5"},
         {"UnknownKind", [](json& j) { j["Materials"]["entries"][1]["kind"] = "Gold"; },
          "Materials.entries[1].kind: \"Gold\" is not a material kind"},
+        {"KindNotAWholeNumber", [](json& j) { j["Materials"]["entries"][1]["kind"] = 1.5; },
+         "Materials.entries[1].kind: 1.5 is not a material kind"},
+        {"KindBeyond32Bits", [](json& j) { j["Materials"]["entries"][1]["kind"] = 9999999999LL; },
+         "Materials.entries[1].kind: 9999999999 does not fit"},
         {"DuplicateKind", [](json& j) { j["Materials"]["entries"][1]["kind"] = "Coin"; },
          "Coin twice"},
         {"EntriesNotArray", [](json& j) { j["Materials"]["entries"] = 3; },

@@ -6,6 +6,8 @@
 
 #include "game/world/EditTime.h"
 #include "platform/core/Layers.h"
+#include "platform/gfx/DebugPanel.h"
+#include "platform/gfx/MeshRenderer.h"
 #include "platform/physics/BoxCollider.h"
 #include "tests/game/world/TileFixture.h"
 
@@ -149,6 +151,39 @@ TEST_F(TileTest, NeighbourUnlockRefreshesTheTileFromClosedToClosed3) {
     EXPECT_EQ(Walls(tile), "FLR");
     EXPECT_EQ(Shown(back), "Closed3");
     EXPECT_EQ(Walls(back), "BLR");
+}
+
+TEST_F(TileTest, WallsDrawOnlyWhileTheDebugPanelIsOpen) {
+    PlatformController& tile = AddTile(0, 0);
+    auto* gizmo = tile.topCollider1->Find("Gizmo")->GetComponent<MeshRenderer>();
+    ASSERT_NE(gizmo, nullptr);
+    Frames(1);
+    EXPECT_FALSE(gizmo->enabled());
+    world.System<DebugPanel>().Show();
+    Frames(1);
+    EXPECT_TRUE(gizmo->enabled());
+    world.System<DebugPanel>().Hide();
+    Frames(1);
+    EXPECT_FALSE(gizmo->enabled());
+}
+
+TEST_F(TileTest, StoredLookShowsAtLoadSoALockedTileLooksAsTheDesignerSawIt) {
+    ::tw::Status s = world.LoadSceneNow("LookFixture");
+    ASSERT_TRUE(s.ok()) << s.error();
+    auto& tile = *world.Find("/Land_0")->GetComponent<PlatformController>();
+    std::string shown;
+    for (const auto& m : tile.gameObject().GetChild(0).children())
+        if (m->activeSelf())
+            shown += m->name;
+    EXPECT_EQ(shown, "Closed2");
+    EXPECT_EQ(Yaw(*tile.gameObject().Find("Models/Closed2")), 90);
+    EXPECT_EQ(Walls(tile), "BL");
+    EXPECT_TRUE(tile.RoadCorner_Center->activeSelf());
+    EXPECT_TRUE(tile.RoadFront_2->activeSelf());
+    EXPECT_FALSE(tile.RoadEnd->activeSelf());
+    EXPECT_GT(std::abs(glm::dot(tile.RoadCorner_Center->localRotation, Euler(-90, 270, 0))),
+              0.9999f);
+    EXPECT_FALSE(tile.selectedModel) << "the look is not a choice made in this run";
 }
 
 struct MarkerCase {

@@ -33,8 +33,11 @@ std::string Pieces(const PlatformController& t) {
         {"End", &t.RoadEnd}};
     std::string s;
     for (const auto& [name, piece] : all)
-        if ((*piece)->activeSelf())
-            s += (s.empty() ? "" : " ") + std::string(name);
+        if ((*piece)->activeSelf()) {
+            if (!s.empty())
+                s.push_back(' ');
+            s.append(name);
+        }
     return s;
 }
 

@@ -19,6 +19,14 @@ std::string Nested(int depth) {
            std::string(static_cast<size_t>(depth), ']');
 }
 
+// `n` times `c`, quoted and marked as cut, built by appending: GCC 12 misreads a literal
+// plus a string as overlapping copies.
+std::string CutShown(size_t n, char c) {
+    std::string s(1, '"');
+    s.append(n, c).append("\"...");
+    return s;
+}
+
 TEST(JsonReader, NumbersTooLargeForADoubleReadAsInfiniteInTheirPlace) {
     auto j = ParseJson(R"({"a": 1e400, "b": [1, -2e999, 3], "c": 1e-400, "d": "1e400", "e": 7})",
                        "n.json");
@@ -63,6 +71,18 @@ TEST(JsonReader, NestingIsBoundedAtTheLimitExactly) {
     auto hostile = ParseJson(Nested(1000000), "d.json");
     ASSERT_FALSE(hostile.ok());
     EXPECT_LT(hostile.error().size(), 200u) << hostile.error();
+}
+
+TEST(JsonReader, ValuesInAFileAreCountedAtTheLimitExactly) {
+    JsonLimits limits;
+    limits.maxValues = 5;  // the list and four numbers
+    EXPECT_TRUE(ParseJson("[1, 2, 3, 4]", "v.json", limits).ok());
+    auto many = ParseJson("[1, 2, 3, 4, 5]", "v.json", limits);
+    ASSERT_FALSE(many.ok());
+    EXPECT_EQ(many.error(), "v.json: [4]: more than 5 values in the file");
+    auto nested = ParseJson("[[], [], [], [], []]", "v.json", limits);
+    ASSERT_FALSE(nested.ok());
+    EXPECT_EQ(nested.error(), "v.json: [4]: more than 5 values in the file");
 }
 
 TEST(JsonReader, BadFilesGiveOneShortLineWithFilePlaceAndReason) {
@@ -122,16 +142,16 @@ TEST(JsonReader, ValuesAndTextInMessagesAreShortEscapedAndValidUtf8) {
         {"two\nlines\t\"q\" \\", "\"two\\nlines\\t\\\"q\\\" \\\\\""},
         {"bad\xff\xc3", "\"bad\\xff\\xc3\""},
         {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},
-        {std::string(100, 'x'), "\"" + std::string(48, 'x') + "\"..."},
+        {std::string(100, 'x'), CutShown(48, 'x')},
         // Cut between characters, never inside one.
-        {std::string(47, 'x') + "\xc3\xa9", "\"" + std::string(47, 'x') + "\"..."},
+        {std::string(47, 'x').append("\xc3\xa9"), CutShown(47, 'x')},
     };
     for (const Case& c : quoted)
         EXPECT_EQ(QuoteText(c.value), c.shown);
 
     EXPECT_EQ(DescribeValue(json::parse("[[[1]]]")), "a list");
     EXPECT_EQ(DescribeValue(json::parse(R"({"a": {"b": 1}})")), "an object");
-    EXPECT_EQ(DescribeValue(json(std::string(5000, 'z'))), "\"" + std::string(48, 'z') + "\"...");
+    EXPECT_EQ(DescribeValue(json(std::string(5000, 'z'))), CutShown(48, 'z'));
     EXPECT_EQ(DescribeValue(json(2.5)), "2.5");
     EXPECT_EQ(DescribeValue(json(-3)), "-3");
 

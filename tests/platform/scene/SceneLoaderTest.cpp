@@ -326,6 +326,43 @@ TEST_F(SceneLoaderTest, TemplatesCannotNestObjectsOrAssetsWithoutBound) {
     EXPECT_LE(chain.error().size(), 700u) << chain.error();
 }
 
+TEST_F(SceneLoaderTest, SmallFilesCannotAskForHugeMemory) {
+    // 10,001 two-byte entries would size a list of 10,001 records before reading one.
+    std::string entries = "[{}";
+    for (int i = 0; i < 10000; ++i)
+        entries += ",{}";
+    entries += "]";
+    Status list =
+        LoadText(R"({"objects":[{"name":"A","components":[{"type":"LoaderProbe","entries":)" +
+                 entries + "}]}]}");
+    ASSERT_FALSE(list.ok());
+    EXPECT_NE(list.error().find(
+                  "/A: LoaderProbe.entries: a list of 10001 entries, more than the 10000 allowed"),
+              std::string::npos)
+        << list.error();
+
+    // A template of 1,000 objects named 51 times in a 2 KB scene.
+    const auto templates = scratch.path() / "templates";
+    std::filesystem::create_directories(templates);
+    std::string crowd = R"({"template":{"name":"Crowd","children":[{})";
+    for (int i = 1; i < 1000; ++i)
+        crowd += ",{}";
+    std::ofstream(templates / "Crowd.json") << crowd + "]}}";
+    std::string scene = R"({"objects":[{"template":"templates/Crowd"})";
+    for (int i = 1; i < 51; ++i)
+        scene += R"(,{"template":"templates/Crowd"})";
+    Status many = LoadText(scene + "]}");
+    ASSERT_FALSE(many.ok());
+    EXPECT_NE(many.error().find("more than 50000 objects in one load (counting the objects of "
+                                "templates)"),
+              std::string::npos)
+        << many.error();
+    EXPECT_TRUE(scratchWorld.Roots().empty());
+    // The count is per load: the next one starts afresh.
+    EXPECT_TRUE(LoadText(R"({"objects":[{"template":"templates/Crowd"}]})").ok())
+        << scratchWorld.sceneLoadError();
+}
+
 TEST_F(SceneLoaderTest, OnlyRegularFilesOfBoundedSizeAreRead) {
     const auto scenes = scratch.path() / "scenes";
     std::filesystem::create_directories(scenes / "Folder.json");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/storage/DataFolder.h"
@@ -196,20 +197,52 @@ TEST_F(SaveWriterTest, AFailedSaveIsRetriedAtAnySaveAndNamedIfStillUnwrittenAtTh
         writer.Request("/Other.save", Bytes("y"));
     }  // the end flushes, fails once more, and says what is lost
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("/Other.save was not saved"), std::string::npos) << err;
+    EXPECT_NE(err.find("/Other.save was not saved: cannot replace"), std::string::npos) << err;
+}
+
+TEST_F(SaveWriterTest, CancelDropsPendingSavesAndWaitsOutTheOneBeingWritten) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "the write under way fails" : "the write under way succeeds");
+        log_.clear();
+        gateSeen_ = false;
+        if (failing)
+            fs::create_directories(root_ / "Busy.save" / "inside");
+        SaveWriter writer(Recorder());
+        CloseGate();
+        writer.Request("/Busy.save", Bytes("0"));
+        writer.Publish();
+        AwaitWriterAtGate();
+        writer.Request("/Busy.save", Bytes("1"));  // queued behind the one being written
+        writer.Publish();
+        writer.Request("/Busy.save", Bytes("2"));  // staged
+        std::thread opener([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            OpenGate();
+        });
+        ::testing::internal::CaptureStderr();
+        writer.Cancel("/Busy.save");
+        opener.join();
+        EXPECT_EQ(writer.Pending(), 0u) << "nothing of it is left, and nothing comes back";
+        writer.Flush();
+        (void)::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Log(), std::vector<std::string>{"/Busy.save=0"});
+        EXPECT_EQ(writer.failures(), failing ? 1u : 0u);
+        fs::remove_all(root_ / "Busy.save");
+    }
 }
 
 TEST_F(SaveWriterTest, TheEndWritesEverythingStillPending) {
     {
         SaveWriter writer(Recorder());
         for (int i = 0; i < 50; ++i) {
-            writer.Request("/File_" + std::to_string(i % 10) + ".save",
-                           Bytes("v" + std::to_string(i)));
+            writer.Request(std::string("/File_").append(std::to_string(i % 10)).append(".save"),
+                           Bytes(std::string("v").append(std::to_string(i))));
             writer.Publish();
         }
     }
     for (int i = 40; i < 50; ++i) {
-        EXPECT_EQ(OnDisk("/File_" + std::to_string(i % 10) + ".save"), "v" + std::to_string(i));
+        EXPECT_EQ(OnDisk(std::string("/File_").append(std::to_string(i % 10)).append(".save")),
+                  std::string("v").append(std::to_string(i)));
     }
     for (const auto& e : fs::directory_iterator(root_)) {
         EXPECT_EQ(e.path().extension(), ".save") << "no temporary file left: " << e.path();

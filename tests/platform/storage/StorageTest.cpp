@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -74,14 +75,37 @@ TEST_F(StorageTest, FrameSavesReachTheDiskAfterTheFrameWithoutTheFrameWaiting) {
     EXPECT_GE(s.written(), 1u);
     EXPECT_LE(s.written(), 30u) << "saves of one frame are one write";
 
-    // A frame that reads the folder while a save is pending does wait, and is counted.
+    // The folder shows a save not yet on disk, without the frame waiting for it.
     hook.onUpdate = [&s](World&) {
         ASSERT_TRUE(s.Save("/Land_0.save", Bytes("x")).ok());
-        s.folder();
+        EXPECT_TRUE(s.folder().Exists("/Land_0.save"));
+        EXPECT_EQ(s.folder().Read("/Land_0.save").value(), Bytes("x"));
+        EXPECT_EQ(s.folder().List(), (std::vector<std::string>{"/GameData.save", "/Land_0.save"}));
+    };
+    Frames(1);
+    EXPECT_EQ(s.frameWaits(), 0u);
+    // A frame that flushes does wait, and is counted.
+    hook.onUpdate = [&s](World&) {
+        ASSERT_TRUE(s.Save("/Land_1.save", Bytes("y")).ok());
+        s.Flush();
     };
     Frames(1);
     EXPECT_EQ(s.frameWaits(), 1u);
-    EXPECT_EQ(Slurp(File("Land_0.save")), "x") << "the folder shows what was saved";
+    EXPECT_EQ(Slurp(File("Land_1.save")), "y");
+}
+
+TEST_F(StorageTest, DeletingAFileDropsItsPendingSaves) {
+    Storage& s = storage();
+    ASSERT_TRUE(s.Save("/Grave_0.save", Bytes("dug")).ok());
+    ASSERT_TRUE(s.Save("/Keep.save", Bytes("kept")).ok());
+    Frames(1);  // handed to the writer, maybe written, maybe not
+    ASSERT_TRUE(s.Save("/Grave_0.save", Bytes("dug deeper")).ok());
+    ASSERT_TRUE(s.folder().Delete("/Grave_0.save").ok());
+    EXPECT_FALSE(s.folder().Exists("/Grave_0.save"));
+    s.Flush();
+    EXPECT_FALSE(fs::exists(File("Grave_0.save"))) << "no save brought it back";
+    EXPECT_EQ(Slurp(File("Keep.save")), "kept");
+    EXPECT_EQ(s.folder().List(), std::vector<std::string>{"/Keep.save"});
 }
 
 TEST_F(StorageTest, SavesOutsideAFrameWaitForTheFrameEndOrAFlush) {
@@ -187,6 +211,34 @@ TEST_F(StorageTest, LoadTellsMissingReadRejectedAndUnreadableFilesApart) {
     EXPECT_FALSE(fs::exists(data.path() / "rejected" / "Busy.save"));
 }
 
+TEST_F(StorageTest, AFileAnOwnerCouldNotReadIsNeitherMovedAsideNorSavedOver) {
+    // An owner that reads its file through the folder itself, as several components do:
+    // the rule holds for it too.
+    Storage& s = storage();
+    const std::string good = "a good unlockable record";
+    std::ofstream(File("Land_0.save")) << good;
+    DataFolder& folder = s.folder();
+    std::optional<Result<std::vector<uint8_t>>> read;
+    {
+        NoFreeDescriptors exhausted;
+        read.emplace(folder.Read("/Land_0.save"));
+    }
+    ASSERT_FALSE(read->ok());
+    auto aside = folder.MoveAside("/Land_0.save");
+    ASSERT_FALSE(aside.ok());
+    EXPECT_NE(aside.error().find("left where it is"), std::string::npos) << aside.error();
+    EXPECT_NE(aside.error().find("Land_0.save"), std::string::npos) << aside.error();
+    EXPECT_TRUE(s.Save("/Land_0.save", Bytes("starts unpaid")).ok());
+    s.Flush();
+    EXPECT_EQ(Slurp(File("Land_0.save")), good);
+
+    // Once a read succeeds (the next start, or a retry), it is an ordinary file again.
+    ASSERT_TRUE(folder.Read("/Land_0.save").ok());
+    EXPECT_TRUE(s.Save("/Land_0.save", Bytes("paid 3")).ok());
+    s.Flush();
+    EXPECT_EQ(Slurp(File("Land_0.save")), "paid 3");
+}
+
 TEST(StorageStartUp, TemporaryFilesOfInterruptedSavesAreRemoved) {
     TempFolder data;
     // A process that has ended: its pid is free (and cannot be reused while we hold none).
@@ -196,15 +248,20 @@ TEST(StorageStartUp, TemporaryFilesOfInterruptedSavesAreRemoved) {
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
     const std::string dead = ".tw-write-" + std::to_string(child) + "-3.tmp";
-    const std::string own = ".tw-write-" + std::to_string(::getpid()) + "-0.tmp";
+    // Our own id: a name this process has not used yet is a previous run's (ids repeat, as
+    // in containers); one it has used may be a write of another world in flight.
+    ASSERT_TRUE(DataFolder(data.path()).Write("/Warm.save", Bytes("x")).ok());
+    const std::string ownEarlier = ".tw-write-" + std::to_string(::getpid()) + "-99999999999.tmp";
+    const std::string ownInFlight = ".tw-write-" + std::to_string(::getpid()) + "-0.tmp";
     const std::string live = ".tw-write-1-7.tmp";  // init is always running
-    for (const std::string& name : {dead, own, live, std::string("notes.tmp")})
+    for (const std::string& name : {dead, ownEarlier, ownInFlight, live, std::string("notes.tmp")})
         std::ofstream(data.path() / name) << "half a save";
 
     World world(WorldSettings{TestAssetRoot(), data.path(), {}, 1});
     world.System<Storage>();
     EXPECT_FALSE(fs::exists(data.path() / dead));
-    EXPECT_FALSE(fs::exists(data.path() / own));
+    EXPECT_FALSE(fs::exists(data.path() / ownEarlier));
+    EXPECT_TRUE(fs::exists(data.path() / ownInFlight));
     EXPECT_TRUE(fs::exists(data.path() / live)) << "a running process may still rename it";
     EXPECT_TRUE(fs::exists(data.path() / "notes.tmp")) << "not ours";
 }

@@ -19,6 +19,7 @@
 #include "game/flow/GameDataController.h"
 #include "game/graves/GraveController.h"
 #include "game/graves/MoneyController.h"
+#include "game/guidance/GuidanceItemController.h"
 #include "game/production/MachineController.h"
 #include "game/production/ProductMachineController.h"
 #include "game/resources/OreController.h"
@@ -168,6 +169,11 @@ TEST_F(IslandLevelTest, TheStartTilesCoinsLeaveWithTheChestTheyPayFor) {
     };
     Load(kIsland);
     world->Frame(1.0f / 60);
+    // The Axe chest, and the coins that pay for it, wait for the welcome guide.
+    EXPECT_EQ(coinsShown(), 0);
+    auto* welcome = world->Find("/Guidance/Welcome")->GetComponent<GuidanceItemController>();
+    ASSERT_NE(welcome, nullptr);
+    welcome->guides.back().OnCompleted.Invoke();
     EXPECT_EQ(coinsShown(), 2);
     UnlockableController* chest = nullptr;
     for (auto* u : world->FindObjectsOfType<UnlockableController>(true))

@@ -35,6 +35,9 @@ public:
     void SetEnabled(bool value);
     /// Enabled and the object active in the hierarchy.
     bool isActiveAndEnabled() const;
+    /// When the world took the component in, counting up: the scene's tree order for loaded
+    /// and instantiated objects.
+    uint64_t creationOrder() const { return order_; }
 
     /// Runs `routine` at once up to its first wait; it then belongs to this component and
     /// stops when the object becomes inactive or is removed. Refused (returns an empty

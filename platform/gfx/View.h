@@ -32,4 +32,12 @@ Vec3 WorldToScreenPoint(const ViewPose& view, Vec2 size, Vec3 world);
 /// The world direction through a screen point (pixels from the bottom-left), unit length.
 Vec3 ScreenPointToDirection(const ViewPose& view, Vec2 size, Vec2 screen);
 
+/// The shadow map's light view and orthographic projection: a square of `mapTexels` texels
+/// around the ground the view sees (tall or wide screens alike, from the bottom edge to the
+/// top edge or `shadowDistance` along the view), deep enough for the casters between it and
+/// the light. The square's size depends only on the view's orientation and height, and its
+/// centre is snapped to whole texels, so shadows hold still while the camera follows.
+Mat4 ShadowViewProjection(const ViewPose& view, float aspect, Vec3 lightDirection, int mapTexels,
+                          float shadowDistance = 150);
+
 }  // namespace tw

@@ -18,6 +18,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/GuiSystem.h"
+#include "platform/ui/HudElements.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
@@ -116,8 +117,8 @@ void PaintText(ImDrawList* dl, ImFont* font, const std::string& text, float px, 
 }
 
 // Wrapped text with the same shadow, its top-left corner at `topLeft` (ImGui pixels).
-void PaintTextBlock(ImDrawList* dl, ImFont* font, const std::string& text, float px,
-                    ImVec2 topLeft, float wrapWidth, Color color) {
+void PaintTextBlock(ImDrawList* dl, ImFont* font, const std::string& text, float px, ImVec2 topLeft,
+                    float wrapWidth, Color color) {
     if (text.empty() || color.a <= 0 || wrapWidth <= 0)
         return;
     const ImVec2 at(std::round(topLeft.x), std::round(topLeft.y));
@@ -172,8 +173,8 @@ public:
           size_(static_cast<float>(world.screenWidth), static_cast<float>(world.screenHeight)) {}
 
     void Run() {
-        for (GameObject* root : world_.Roots())
-            Walk(*root, nullptr);
+        for (const HudElements::Entry& e : world_.System<HudElements>().elements())
+            Collect(e);
         // World items far to near, then screen canvases by their order.
         std::stable_sort(worldItems_.begin(), worldItems_.end(),
                          [](const WorldItem& a, const WorldItem& b) { return a.depth > b.depth; });
@@ -207,29 +208,48 @@ private:
 
     ImVec2 FromBottomLeft(Vec2 p) const { return ImVec2(p.x, size_.y - p.y); }
 
-    void Walk(GameObject& obj, Canvas* canvas) {
-        if (!obj.activeInHierarchy())
+    // The nearest canvas above the element (or on its object); a switched-off canvas anywhere
+    // above hides everything on it.
+    static bool FindCanvas(const GameObject& obj, Canvas*& canvas) {
+        canvas = nullptr;
+        for (const GameObject* o = &obj; o; o = o->parent())
+            if (auto* c = o->GetComponent<Canvas>()) {
+                if (!c->enabled())
+                    return false;
+                if (!canvas)
+                    canvas = c;
+            }
+        return true;
+    }
+
+    void Collect(const HudElements::Entry& e) {
+        GameObject& obj = e.component->gameObject();
+        Canvas* canvas = nullptr;
+        if (!FindCanvas(obj, canvas))
             return;
-        if (auto* c = obj.GetComponent<Canvas>()) {
-            if (!c->enabled())
-                return;  // a switched-off canvas hides everything on it
-            canvas = c;
-        }
-        for (auto& comp : obj.components()) {
-            if (!comp->enabled())
-                continue;
-            if (auto* t = dynamic_cast<Text*>(comp.get()))
+        switch (e.kind) {
+            case HudElements::Kind::Text: {
+                auto* t = static_cast<Text*>(e.component);
                 Add(obj, canvas, [this, t, canvas] { DrawText(*t, canvas); });
-            else if (auto* i = dynamic_cast<Image*>(comp.get()))
+                break;
+            }
+            case HudElements::Kind::Image: {
+                auto* i = static_cast<Image*>(e.component);
                 Add(obj, canvas, [this, i, canvas] { DrawImage(*i, canvas); });
-            else if (auto* s = dynamic_cast<Slider*>(comp.get()))
+                break;
+            }
+            case HudElements::Kind::Slider: {
+                auto* s = static_cast<Slider*>(e.component);
                 Add(obj, canvas, [this, s, canvas] { DrawSlider(*s, canvas); });
-            else if (auto* r = dynamic_cast<SpriteRenderer*>(comp.get()))
+                break;
+            }
+            case HudElements::Kind::Sprite: {
+                auto* r = static_cast<SpriteRenderer*>(e.component);
                 worldItems_.push_back({Depth(obj.position()) - r->sortingOrder * 1e-3f,
                                        [this, r] { DrawSpriteRenderer(*r); }});
+                break;
+            }
         }
-        for (auto& ch : obj.children())
-            Walk(*ch, canvas);
     }
 
     void Add(GameObject& obj, Canvas* canvas, std::function<void()> draw) {

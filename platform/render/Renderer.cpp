@@ -288,32 +288,6 @@ Renderer::~Renderer() {
     glDeleteProgram(g.trailProgram);
 }
 
-namespace {
-
-// An orthographic light view around the ground the camera looks at, snapped to whole
-// shadow-map texels so the shadows do not crawl as the camera moves.
-Mat4 LightViewProjection(const ViewPose& view, Vec3 lightDir) {
-    const Vec3 f = view.forward();
-    Vec3 focus = view.position + f * 30.0f;
-    float dist = 30;
-    if (f.y < -0.05f) {
-        dist = std::min(-view.position.y / f.y, 150.0f);
-        focus = view.position + f * dist;
-    }
-    const float halfFov = glm::radians(view.fieldOfView) * 0.5f;
-    const float radius = std::clamp(dist * std::tan(halfFov) * 2.2f + 4.0f, 12.0f, 90.0f);
-    const Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    Mat4 lightView = glm::lookAt(focus - lightDir * 200.0f, focus, up);
-    const float texel = 2 * radius / kShadowSize;
-    const Vec4 origin = lightView * Vec4(focus, 1);
-    lightView = glm::translate(Mat4(1), Vec3(std::round(origin.x / texel) * texel - origin.x,
-                                             std::round(origin.y / texel) * texel - origin.y, 0)) *
-                lightView;
-    return glm::ortho(-radius, radius, -radius, radius, 1.0f, 400.0f) * lightView;
-}
-
-}  // namespace
-
 void Renderer::Draw() {
     const int w = std::max(1, world_.screenWidth), h = std::max(1, world_.screenHeight);
     Gpu& g = *gpu_;
@@ -368,7 +342,8 @@ void Renderer::Draw() {
         at += n;
     }
 
-    const Mat4 lightVp = LightViewProjection(view_, lightDirection);
+    const Mat4 lightVp = ShadowViewProjection(view_, static_cast<float>(w) / static_cast<float>(h),
+                                              lightDirection, kShadowSize);
 
     // Shadow pass: both faces, pushed back a little, so thin parts still cast.
     glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);

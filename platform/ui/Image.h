@@ -27,6 +27,11 @@ public:
     bool worldSpace() const { return !InScreenCanvas(gameObject()); }
 
     static void Reflect(TypeBuilder<Image>& t);
+
+protected:
+    // Joins the HUD's drawing list while enabled on an active object.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace tw

@@ -28,6 +28,11 @@ public:
 
     static void Reflect(TypeBuilder<Slider>& t);
 
+protected:
+    // Joins the HUD's drawing list while enabled on an active object.
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     float value_ = 0;
     float initialValue_ = 0;  // the stored "value" field, applied through SetValue in Awake

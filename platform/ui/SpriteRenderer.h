@@ -22,6 +22,11 @@ public:
     MaterialInstance material;
 
     static void Reflect(TypeBuilder<SpriteRenderer>& t);
+
+protected:
+    // Joins the HUD's drawing list while enabled on an active object.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace tw

@@ -30,6 +30,11 @@ public:
     void SetAlpha(float a) { color.a = a; }
 
     static void Reflect(TypeBuilder<Text>& t);
+
+protected:
+    // Joins the HUD's drawing list while enabled on an active object.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace tw

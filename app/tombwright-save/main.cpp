@@ -1,6 +1,8 @@
 // tombwright-save: shows a save file as JSON and writes one back from JSON, so a save can be
 // inspected, diffed and edited by hand. `show` followed by `write` reproduces every file the
 // game writes byte for byte; files laid out otherwise come back in the game's own layout.
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/production/MachineFile.h"
 #include "game/state/SaveFormat.h"
 #include "game/state/SaveJson.h"
 #include "platform/storage/DataFolder.h"
@@ -24,7 +27,9 @@ constexpr std::string_view kUsageText =
     "       tombwright-save --help\n"
     "\n"
     "show   prints the save file FILE (the game record, an unlockable's or a grave's) as\n"
-    "       JSON, with a \"kind\" field naming which it is.\n"
+    "       JSON, with a \"kind\" field naming which it is. A machine's own file\n"
+    "       (KEY.MachineQueue.save, KEY.MachineStock.save) is shown as kind \"machine\";\n"
+    "       it is JSON already and is edited as text.\n"
     "write  reads that JSON on standard input and replaces FILE atomically with the save\n"
     "       file it describes; FILE's folder must exist.\n"
     "\n"
@@ -48,10 +53,42 @@ int Rejected(const std::string& file, const std::string& message) {
     return kRejected;
 }
 
+bool EndsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// A machine's file is a JSON object of whole numbers >= 0 and an optional "stock" list of
+// them; anything else is rejected as the game would reject it.
+int ShowMachineFile(const std::string& file, const std::vector<uint8_t>& bytes) {
+    const auto json = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        return Rejected(file, "not a valid machine file: not a JSON object");
+    }
+    nlohmann::ordered_json out;
+    out["kind"] = "machine";
+    for (const auto& [name, value] : json.items()) {
+        const bool list = name == "stock" && value.is_array();
+        for (const auto& v : list ? value : nlohmann::ordered_json::array({value})) {
+            if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > INT32_MAX) {
+                return Rejected(file, "not a valid machine file: field '" + name +
+                                          "' is not a whole number from 0 to 2147483647");
+            }
+        }
+        out[name] = value;
+    }
+    std::cout << out.dump(2) << "\n";
+    return std::cout.flush() ? kDone : Rejected(file, "cannot write to standard output");
+}
+
 int Show(const std::string& file) {
-    auto bytes = tw::ReadWholeFile(file);
+    const bool machine =
+        EndsWith(file, ".MachineQueue.save") || EndsWith(file, ".MachineStock.save");
+    auto bytes = tw::ReadWholeFile(file, machine ? tw::kMachineFileMaxBytes : tw::kMaxReadBytes);
     if (!bytes) {
         return Rejected(file, bytes.error());
+    }
+    if (machine) {
+        return ShowMachineFile(file, *bytes);
     }
     auto kind = tw::DetectSaveKind(*bytes);
     if (!kind) {

@@ -12,11 +12,15 @@ namespace tw::app {
 const char* Usage() {
     return "usage: tombwright [options]\n"
            "  --headless            run without a window (frames of exactly 1/60 s)\n"
-           "  --frames N            run N frames, then exit (needed with --headless)\n"
+           "  --frames N            run N frames, then exit (needed with --headless, unless\n"
+           "                        --autoplay)\n"
+           "  --autoplay            the bot plays with the pointer until every unlockable is\n"
+           "                        open (exit 0), or gives up naming its goal (exit 1)\n"
            "  --data-dir DIR        save files here instead of the per-user folder\n"
            "  --scene NAME          start in scene NAME instead of the boot scene\n"
            "  --input FILE          feed the pointer from a script of timed events\n"
-           "  --screen WxH          screen size in pixels, for every kind of run (default 1080x1920)\n"
+           "  --screen WxH          screen size in pixels, for every kind of run (default "
+           "1080x1920)\n"
            "  --screenshot FILE     render frame N (--frames) to a PNG and exit\n"
            "  --assets DIR          level data folder (default: the game's assets)\n"
            "  --config FILE         settings file with the platform kits' keys\n"
@@ -50,6 +54,8 @@ Result<Options> ParseOptions(int argc, char** argv) {
             o.help = true;
         } else if (arg == "--headless") {
             o.headless = true;
+        } else if (arg == "--autoplay") {
+            o.autoplay = true;
         } else if (arg == "--frames") {
             auto v = value("a number of frames");
             if (!v)
@@ -118,7 +124,9 @@ Result<Options> ParseOptions(int argc, char** argv) {
     if (!o.screenshot.empty() && std::filesystem::is_directory(o.screenshot, ec))
         return Error{"--screenshot: " + QuoteText(o.screenshot.string(), kPathShown) +
                      " is a folder, not a file name"};
-    if (o.headless && !o.frames)
+    if (o.autoplay && !o.inputScript.empty())
+        return Error{"--autoplay and --input both drive the pointer; give one of them"};
+    if (o.headless && !o.frames && !o.autoplay)
         return Error{"--headless needs --frames N"};
     if (o.headless && !o.screenshot.empty())
         return Error{"--screenshot needs a window; drop --headless"};

@@ -13,6 +13,8 @@ namespace tw::app {
 struct Options {
     bool headless = false;
     bool help = false;
+    /// The bot plays (see game/autoplay); headless it runs until the island is finished.
+    bool autoplay = false;
     /// Frames to run; headless runs need it, windowed runs stop after it when given.
     std::optional<int64_t> frames;
     std::filesystem::path dataDir;

@@ -1,5 +1,7 @@
 #include "app/tombwright/Windowed.h"
 
+#include "game/autoplay/AutoPlayer.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -68,6 +70,8 @@ int RunWindowedHere(const WindowedOptions& w) {
         }
         world.System<InputScriptPlayer>().SetScript(std::move(script.value()));
     }
+    // The bot's finger is the only one: the player's mouse and keys do not reach the game.
+    AutoPlayer* bot = o.autoplay ? &world.System<AutoPlayer>() : nullptr;
     if (Status s = w.boot(world); !s) {
         std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
         return 1;
@@ -78,7 +82,8 @@ int RunWindowedHere(const WindowedOptions& w) {
     double dt = 1.0 / 60.0;
     for (int64_t frame = 1; !window.quitRequested() && signalled() == 0; ++frame) {
         // Screenshot runs take their input from the script alone, so they repeat exactly.
-        window.PollEvents(screenshot ? nullptr : &input, &panel, renderer.overlayWantsPointer());
+        window.PollEvents(screenshot || bot ? nullptr : &input, &panel,
+                          renderer.overlayWantsPointer());
         world.screenWidth = std::max(1, window.drawableWidth());
         world.screenHeight = std::max(1, window.drawableHeight());
         renderer.drawing = screenshot || !window.minimized();

@@ -1,11 +1,13 @@
 // The game. Headless (--headless) it runs frames of exactly 1/60 s with no window, the same
 // code path as a windowed run minus the drawing, so tests and scripts drive what a player
 // drives.
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/tombwright/Options.h"
+#include "game/autoplay/AutoPlayer.h"
 #include "platform/core/NumberLocale.h"
 #include "platform/core/World.h"
 #include "platform/input/InputScriptPlayer.h"
@@ -73,13 +75,18 @@ int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
         }
         world.System<tw::InputScriptPlayer>().SetScript(std::move(script).value());
     }
+    tw::AutoPlayer* bot = o.autoplay ? &world.System<tw::AutoPlayer>() : nullptr;
     if (tw::Status s = Boot(world, o); !s) {
         std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
         return 1;
     }
     constexpr float kFrame = 1.0f / 60.0f;
+    // Without --frames the bot runs until it finishes or gives up (it bounds its own time).
+    const int64_t frames = o.frames.value_or(INT64_MAX);
     int64_t ran = 0;
-    for (; ran < *o.frames && QuitSignal() == 0; ++ran) {
+    for (; ran < frames && QuitSignal() == 0; ++ran) {
+        if (bot && bot->state() != tw::AutoPlayer::State::Playing)
+            break;
         world.Frame(kFrame);
         if (!world.sceneLoadError().empty()) {
             std::fprintf(stderr, "tombwright: %s\n", world.sceneLoadError().c_str());
@@ -103,6 +110,9 @@ int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
                      signal, static_cast<long long>(ran));
         return 128 + signal;
     }
+    // The saves are written either way, so a run that gave up can be looked at and resumed.
+    if (bot && bot->state() == tw::AutoPlayer::State::Failed)
+        return 1;
     return 0;
 }
 

@@ -4,6 +4,8 @@ namespace tw {
 
 uint64_t Audio::PlayTone(const Tone& tone) {
     const uint64_t voice = nextVoice_++;
+    if (muted_)
+        return voice;
     history_.push_back({voice, tone, world_.time(), false});
     if (history_.size() > kHistoryLength)
         history_.pop_front();

@@ -32,6 +32,11 @@ public:
     void SetSink(AudioSink* sink) { sink_ = sink; }
     AudioSink* sink() const { return sink_; }
 
+    /// While muted (the player turned sound off) tones are neither played nor recorded: the
+    /// record shows what the player heard.
+    void SetMuted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
+
     /// Starts `tone` now; returns its voice, never 0.
     uint64_t PlayTone(const Tone& tone);
     /// Cuts a tone short; finished or unknown voices are ignored.
@@ -51,6 +56,7 @@ private:
     AudioSink* sink_ = nullptr;
     std::deque<PlayedTone> history_;
     uint64_t nextVoice_ = 1;
+    bool muted_ = false;
 };
 
 }  // namespace tw

@@ -5,6 +5,8 @@
 namespace tw {
 
 void Haptics::Vibrate(int durationMs) {
+    if (muted_)
+        return;
     const double now = world_.time();
     history_.push_back({durationMs, now});
     if (history_.size() > kHistoryLength)

@@ -30,6 +30,10 @@ public:
     /// Installs the device; empty removes it (headless: recorded only).
     void SetDevice(Device device) { device_ = std::move(device); }
 
+    /// While off (the player turned vibration off) requests are dropped, not recorded.
+    void SetMuted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
+
     /// Vibrates for `durationMs` milliseconds from now.
     void Vibrate(int durationMs);
     /// A vibration asked for has not yet run its length.
@@ -46,6 +50,7 @@ private:
     std::deque<VibrationRecord> history_;
     uint64_t count_ = 0;
     double busyUntil_ = 0;
+    bool muted_ = false;
 };
 
 }  // namespace tw

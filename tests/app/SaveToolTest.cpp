@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -187,6 +188,38 @@ TEST_F(SaveToolTest, RejectedInputExitsOneWithAReasonAndChangesNothing) {
                                   R"({"graveState": "digged", "digProgress": 2})");
     EXPECT_EQ(noFolder.status, 1);
     EXPECT_NE(noFolder.err.find("x.save"), std::string::npos) << noFolder.err;
+}
+
+// The machines' own files sit beside the save streams in the data folder; show reads them
+// too, and turns away what the game itself would not load.
+TEST_F(SaveToolTest, MachineFilesAreShownAndDamagedOnesRejected) {
+    Put(dir_ / "Building_6.MachineStock.save",
+        std::string(R"({"corpses":5,"defaultsGiven":1,"stock":[8,1],"version":1,"waiting":0})"));
+    const ToolRun stock = Tool("show " + P("Building_6.MachineStock.save"));
+    ASSERT_EQ(stock.status, 0) << stock.err;
+    const auto json = nlohmann::json::parse(stock.out);
+    EXPECT_EQ(json["kind"], "machine");
+    EXPECT_EQ(json["stock"], nlohmann::json::array({8, 1}));
+    EXPECT_EQ(json["corpses"], 5);
+
+    const struct {
+        const char* text;
+        const char* reason;
+    } bad[] = {
+        {R"({"pending":-1,"version":1})", "'pending'"},
+        {R"({"pending":"3"})", "'pending'"},
+        {R"({"stock":[1,-2]})", "'stock'"},
+        {R"([1,2])", "not a JSON object"},
+        {R"({"pending":)", "not a JSON object"},
+    };
+    for (const auto& b : bad) {
+        Put(dir_ / "Building_4.MachineQueue.save", std::string(b.text));
+        const ToolRun r = Tool("show " + P("Building_4.MachineQueue.save"));
+        EXPECT_EQ(r.status, 1) << b.text;
+        EXPECT_TRUE(r.out.empty()) << b.text;
+        EXPECT_NE(r.err.find("Building_4.MachineQueue.save"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(b.reason), std::string::npos) << b.text << ": " << r.err;
+    }
 }
 
 TEST_F(SaveToolTest, WrongArgumentsExitTwoAndHelpExitsZero) {

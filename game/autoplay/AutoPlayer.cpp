@@ -1,0 +1,647 @@
+#include "game/autoplay/AutoPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/flow/GameDataController.h"
+#include "game/flow/LevelController.h"
+#include "game/graves/GraveController.h"
+#include "game/graves/MoneyController.h"
+#include "game/guidance/GuiadanceController.h"
+#include "game/player/PlayerController.h"
+#include "game/production/MachineController.h"
+#include "game/production/ProduceController.h"
+#include "game/production/ProductMachineController.h"
+#include "game/production/SourceArea.h"
+#include "game/production/WorkerTrigger.h"
+#include "game/resources/MaterialController.h"
+#include "game/resources/OreController.h"
+#include "game/world/UnlockController.h"
+#include "game/world/UnlockableController.h"
+#include "game/world/UnlockablePlatformController.h"
+#include "platform/input/Input.h"
+
+namespace tw {
+
+namespace {
+
+/// Seconds between two looks at the whole world; goals change slowly, the frame stays cheap.
+constexpr int kScanFrames = 15;
+/// Pointer travel for full speed (the joystick reads 10 px as one unit, capped at 10).
+constexpr float kFullDrag = 110.0f;
+/// A waypoint on the way counts as passed this close.
+constexpr float kPassRadius = 1.4f;
+/// No nearer to the waypoint for this long: something is in the way.
+constexpr double kNoHeadway = 1.2;
+constexpr double kSidestepTime = 0.7;
+/// Sidesteps before a goal is given up for a while.
+constexpr int kSidestepsPerGoal = 6;
+constexpr double kBlockTime = 45;
+/// Simulated seconds a run may take at most, a guard for a world that changes for ever.
+constexpr double kLongestRun = 4 * 3600;
+
+using ToolType = OreController::ToolType;
+
+Vec2 Flat(Vec3 v) {
+    return Vec2(v.x, v.z);
+}
+
+int32_t Ledger(MaterialType type) {
+    if (!GameDataController::Instance)
+        return 0;
+    return GameDataController::Instance->GameData.GetMaterialCount(type);
+}
+
+bool Owns(ToolType tool) {
+    PlayerController* worker = PlayerController::instance.get();
+    return worker && (tool == ToolType::None || worker->OwnsTool(tool));
+}
+
+int Carried(MaterialType type) {
+    int n = 0;
+    if (PlayerController* worker = PlayerController::instance.get())
+        for (const auto& item : worker->stackedObjects)
+            if (item && item->material && item->material->type == type)
+                ++n;
+    return n;
+}
+
+bool StackHasRoom() {
+    PlayerController* worker = PlayerController::instance.get();
+    return worker && static_cast<int32_t>(worker->stackedObjects.size()) <= worker->maxStackSize;
+}
+
+std::string Seconds(double t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", t);
+    return text;
+}
+
+std::string Name(MaterialType type) {
+    return std::string(MaterialTypeName(type));
+}
+
+}  // namespace
+
+AutoPlayer::AutoPlayer(World& world) : world_(world), input_(world.System<Input>()) {}
+
+void AutoPlayer::Say(const std::string& line) const {
+    if (print) {
+        print(line);
+        return;
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void AutoPlayer::BeginFrame() {
+    if (state_ != State::Playing)
+        return;
+    if (--framesToScan_ <= 0 || world_.activeSceneName() != sceneName_) {
+        framesToScan_ = kScanFrames;
+        Scan();
+    }
+    if (CheckUnlocks()) {
+        state_ = State::Finished;
+        finishTime_ = world_.time();
+        Release();
+        char line[96];
+        std::snprintf(line, sizeof line, "autoplay: finished in %.1f s", finishTime_);
+        Say(line);
+        return;
+    }
+    WatchLedger();
+    const double now = world_.time();
+    const bool scanned = framesToScan_ == kScanFrames;
+    if (scanned) {
+        const uint64_t seen = Fingerprint();
+        if (seen != fingerprint_) {
+            fingerprint_ = seen;
+            progressTime_ = now;
+        }
+    }
+    if (now - progressTime_ > stuckLimit || now > kLongestRun) {
+        state_ = State::Failed;
+        Release();
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.0f", now - progressTime_);
+        failure_ = "autoplay: no progress for " + std::string(seconds) + " s while " + GoalText();
+        Say(failure_);
+        return;
+    }
+    if (HandlePause())
+        return;
+    if (scanned)
+        Plan();
+    Steer();
+}
+
+std::string AutoPlayer::GoalText() const {
+    if (!hasGoal_) {
+        const std::string text =
+            "looking for something to do: nothing reachable to pay, gather or make";
+        if (!wanting_.empty())
+            return text + " (" + wanting_ + ")";
+        for (const auto& u : unlockables_)
+            if (u && u->gameObject().activeInHierarchy() &&
+                u->status != UnlockableController::Status::Unlocked)
+                return text + " (" + u->GetKey() + " is closed with no payment area in reach)";
+        return text;
+    }
+    return goal_.what;
+}
+
+bool AutoPlayer::CheckUnlocks() {
+    // The first look waits for the scene's start, when every unlockable has resolved its
+    // status from its save file.
+    if (firstScan_)
+        return false;
+    // The boot scene has nothing to open; the game scene follows it.
+    if (world_.activeSceneName() == GameDataController::kBootScene)
+        return false;
+    bool allOpen = true;
+    for (const auto& ref : unlockables_) {
+        UnlockableController* u = ref.get();
+        if (!u || !u->gameObject().activeInHierarchy())
+            continue;
+        if (u->status != UnlockableController::Status::Unlocked) {
+            allOpen = false;
+            continue;
+        }
+        if (openSeen_.insert(u).second) {
+            unlockedInRun_.push_back(u->GetKey());
+            char line[160];
+            std::snprintf(line, sizeof line, "autoplay: %.1f s unlocked %s", world_.time(),
+                          u->GetKey().c_str());
+            Say(line);
+        }
+    }
+    return allOpen;
+}
+
+uint64_t AutoPlayer::Fingerprint() const {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    if (GameDataController::Instance) {
+        const Models::GameData& data = GameDataController::Instance->GameData;
+        for (int32_t t = 0; t < MaterialTypeCount; ++t)
+            mix(static_cast<uint32_t>(data.GetMaterialCount(static_cast<MaterialType>(t))));
+        mix(static_cast<uint32_t>(data.TotalLevel));
+    }
+    for (const auto& u : unlockables_)
+        if (u) {
+            mix(static_cast<uint64_t>(u->status));
+            for (const auto& price : u->priceForUnlocks)
+                mix(static_cast<uint32_t>(u->GetPaidPrice(price.rawMaterial)));
+        }
+    for (auto* grave : world_.FindObjectsOfType<GraveController>())
+        mix(static_cast<uint64_t>(grave->graveState()) * 1000 +
+            static_cast<uint64_t>(grave->currentProgress));
+    if (PlayerController* worker = PlayerController::instance.get())
+        mix(worker->stackedObjects.size());
+    return h;
+}
+
+void AutoPlayer::WatchLedger() {
+    if (!GameDataController::Instance)
+        return;
+    const Models::GameData& data = GameDataController::Instance->GameData;
+    for (int32_t t = 0; t < MaterialTypeCount; ++t) {
+        const auto type = static_cast<MaterialType>(t);
+        const int32_t count = data.GetMaterialCount(type);
+        if (count < 0 && !belowZero_[static_cast<size_t>(t)]) {
+            belowZero_[static_cast<size_t>(t)] = true;
+            Say("autoplay: " + Seconds(world_.time()) + " s ledger below 0: " + Name(type) + " " +
+                std::to_string(count));
+        }
+    }
+}
+
+bool AutoPlayer::HandlePause() {
+    LevelController* level = LevelController::instance.get();
+    PlayerController* worker = PlayerController::instance.get();
+    const bool open = level && level->playing && worker && worker->GatesOpen();
+    if (open)
+        return false;
+    // A press made while play is paused never reaches the worker; lift the finger and press
+    // again once play runs.
+    if (down_) {
+        Release();
+        return true;
+    }
+    if (tapCooldown_ > 0) {
+        --tapCooldown_;
+        return true;
+    }
+    GuiadanceController* guidance = level ? level->guiadanceController.get() : nullptr;
+    if (guidance && guidance->isActive) {
+        // Once to show the whole text, once more to move on: as a reader who taps twice.
+        input_.PointerDown(static_cast<float>(world_.screenWidth) * 0.5f,
+                           static_cast<float>(world_.screenHeight) * 0.75f);
+        input_.PointerUp();
+        tapCooldown_ = 20;
+    }
+    return true;
+}
+
+bool AutoPlayer::Reachable(Vec3 target) const {
+    PlayerController* worker = PlayerController::instance.get();
+    if (!worker)
+        return false;
+    const autoplay::Cell from = graph_.CellOf(worker->transform().position());
+    const autoplay::Cell to = graph_.CellOf(target);
+    if (!graph_.IsOpen(to))
+        return false;
+    return !graph_.IsOpen(from) || !graph_.Route(from, to).empty();
+}
+
+void AutoPlayer::AddGoal(Kind kind, GameObject& object, Vec3 target, float arrive, int tier,
+                         std::string what) {
+    const auto blocked = blocked_.find(&object);
+    if (blocked != blocked_.end() && blocked->second > world_.time())
+        return;
+    if (!Reachable(target))
+        return;
+    Goal g;
+    g.kind = kind;
+    g.object = &object;
+    g.target = target;
+    g.arrive = arrive;
+    g.tier = tier;
+    g.what = std::move(what);
+    candidates_.push_back(std::move(g));
+}
+
+void AutoPlayer::Scan() {
+    if (world_.activeSceneName() != sceneName_) {
+        // A new scene: its objects are new, and its save files are read at its start.
+        sceneName_ = world_.activeSceneName();
+        sceneFrame_ = world_.frameCount();
+        firstScan_ = true;
+        openSeen_.clear();
+        blocked_.clear();
+        hasGoal_ = false;
+    }
+    if (world_.frameCount() < sceneFrame_ + 2)
+        return;
+    unlockables_.clear();
+    for (UnlockableController* u : world_.FindObjectsOfType<UnlockableController>(true))
+        unlockables_.emplace_back(u);
+    if (firstScan_) {
+        // What the data folder restored was opened by an earlier run, not this one.
+        size_t inPlay = 0;
+        for (const auto& u : unlockables_) {
+            if (!u->gameObject().activeInHierarchy())
+                continue;
+            ++inPlay;
+            if (u->status == UnlockableController::Status::Unlocked)
+                openSeen_.insert(u.get());
+        }
+        firstScan_ = false;
+        std::string line = "autoplay: " + Seconds(world_.time()) + " s playing " + sceneName_ +
+                           ": " + std::to_string(openSeen_.size()) + " of " +
+                           std::to_string(inPlay) + " unlockables open, " +
+                           std::to_string(Ledger(MaterialType::Coin)) + " Coin; tools:";
+        const char* names[] = {"Axe", "Hammer", "Pickaxe", "Shovel"};
+        for (int t = 0; t < 4; ++t)
+            if (Owns(static_cast<ToolType>(t)))
+                line += std::string(" ") + names[t];
+        if (sceneName_ != GameDataController::kBootScene)
+            Say(line);
+        progressTime_ = world_.time();
+    }
+    bool haveOrigin = false;
+    for (const auto& ref : unlockables_) {
+        auto* tile = dynamic_cast<UnlockablePlatformController*>(ref.get());
+        if (!tile || !tile->gameObject().activeInHierarchy())
+            continue;
+        if (!haveOrigin) {
+            graph_.Clear(tile->transform().position());
+            haveOrigin = true;
+        }
+        if (tile->status != UnlockableController::Status::Unlocked)
+            continue;
+        const autoplay::Cell cell = graph_.CellOf(tile->transform().position());
+        if (tile->unlockType == UnlockableController::UnlockType::Bridge) {
+            const Vec3 span = tile->transform().right();
+            graph_.AddBridge(cell, std::abs(span.x) > std::abs(span.z));
+        } else {
+            graph_.AddLand(cell);
+        }
+    }
+    if (!haveOrigin)
+        graph_.Clear(Vec3(0));
+}
+
+void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
+    if (depth <= 0)
+        return;
+    const auto type = static_cast<MaterialType>(typeValue);
+    if (type == MaterialType::Coin) {
+        // Coins come from finished graves: serve the one furthest along.
+        std::vector<GraveController*> graves;
+        for (GraveController* g : world_.FindObjectsOfType<GraveController>())
+            if (g->graveState() != GraveState::fullyCompleted &&
+                Reachable(g->transform().position()))
+                graves.push_back(g);
+        bool wantCoffin = false, wantStone = false;
+        int waitingForCoffin = 0;
+        GraveController* toDig = nullptr;
+        for (GraveController* g : graves) {
+            const Vec3 at = g->transform().position();
+            switch (g->graveState()) {
+                case GraveState::digged:
+                    if (Carried(MaterialType::Coffin) > 0)
+                        AddGoal(Kind::Grave, g->gameObject(), at, 0.5f, tier,
+                                "bringing a coffin to grave " + g->GetKey());
+                    else
+                        wantCoffin = true;
+                    ++waitingForCoffin;
+                    break;
+                case GraveState::coffinCompleted:
+                    if (!g->hasTombStone)
+                        break;  // finishes by itself
+                    if (Carried(MaterialType::TombStone) > 0)
+                        AddGoal(Kind::Grave, g->gameObject(), at, 0.5f, tier,
+                                "setting a tombstone on grave " + g->GetKey());
+                    else
+                        wantStone = true;
+                    break;
+                case GraveState::original:
+                    if (!toDig)
+                        toDig = g;
+                    break;
+                default:
+                    break;
+            }
+        }
+        // One grave is dug ahead while its coffin is made; more would only wait.
+        if (!wantStone && waitingForCoffin < 2 && toDig && Owns(ToolType::Shovel))
+            AddGoal(Kind::Grave, toDig->gameObject(), toDig->transform().position(), 0.5f, tier + 1,
+                    "digging grave " + toDig->GetKey());
+        if (wantCoffin && Carried(MaterialType::Coffin) == 0)
+            Earn(static_cast<int32_t>(MaterialType::Coffin), tier + 1, depth - 1);
+        if (wantStone && Carried(MaterialType::TombStone) == 0)
+            Earn(static_cast<int32_t>(MaterialType::TombStone), tier + 1, depth - 1);
+        return;
+    }
+    // Nodes that yield it, with a tool the worker owns.
+    for (OreController* ore : world_.FindObjectsOfType<OreController>()) {
+        // Not _canMine: that also waits out the half second between two hits, and a node
+        // that seems spent between its hits would send the worker off to another.
+        if (!ore->rawMaterial || ore->rawMaterial->type != type || !ore->canMine ||
+            ore->currentCapacity <= 1 || !Owns(ore->toolType))
+            continue;
+        AddGoal(Kind::Mine, ore->gameObject(), ore->transform().position(), 1.9f, tier + 1,
+                "mining " + Name(type) + " at " + ore->gameObject().name);
+    }
+    // Converters that make it.
+    for (MachineController* m : world_.FindObjectsOfType<MachineController>()) {
+        if (!m->opened() || !m->product || m->product->type != type || !m->source)
+            continue;
+        ProduceController* pile = m->produceController.get();
+        if (pile && pile->productCount() > 0 && StackHasRoom() &&
+            pile->gameObject().activeInHierarchy())
+            AddGoal(Kind::Pick, pile->gameObject(), pile->transform().position(), 0.6f, tier,
+                    "taking " + Name(type) + " off the pile of " + m->gameObject().name);
+        const bool room = m->maxSize < 0 || !pile || pile->productCount() <= m->maxSize;
+        if (SourceArea* area = m->gameObject().GetComponentInChildren<SourceArea>()) {
+            if (Ledger(m->source->type) >= m->sourceCount && room && m->pendingProductions() == 0)
+                AddGoal(Kind::Feed, area->gameObject(), area->transform().position(), 0.6f, tier,
+                        "feeding " + Name(m->source->type) + " to " + m->gameObject().name);
+            else if (m->pendingProductions() == 0)
+                Earn(static_cast<int32_t>(m->source->type), tier + 1, depth - 1);
+        }
+    }
+    // Product machines that make it.
+    for (ProductMachineController* m : world_.FindObjectsOfType<ProductMachineController>()) {
+        if (!m->getMaterial || m->getMaterial->type != type)
+            continue;
+        GameObject* pick = m->pickArea ? m->pickArea->parent() : nullptr;
+        GameObject* drop = nullptr;
+        for (WorkerTrigger* t : m->gameObject().GetComponentsInChildren<WorkerTrigger>())
+            if (&t->gameObject() != pick)
+                drop = &t->gameObject();
+        if (!m->spawnedObjects.empty() && pick && StackHasRoom()) {
+            AddGoal(Kind::Take, *pick, pick->position(), 0.6f, tier,
+                    "collecting " + Name(type) + " at " + m->gameObject().name);
+            continue;
+        }
+        if (m->productCount > 0 || m->producing)
+            continue;  // on its way: wait for it, or do something else meanwhile
+        bool covered = true;
+        for (const auto& need : m->needMaterials) {
+            if (!need.type)
+                continue;
+            const int32_t have = need.tempCapacity + Ledger(need.type->type);
+            if (have >= need.needCount)
+                continue;
+            covered = false;
+            if (need.type->type != MaterialType::Corpse)  // corpses come by boat
+                Earn(static_cast<int32_t>(need.type->type), tier + 1, depth - 1);
+        }
+        bool canAdd = false;
+        for (const auto& need : m->needMaterials)
+            if (need.type && Ledger(need.type->type) > 0 && need.tempCapacity < need.needCount &&
+                need.type->type != MaterialType::Corpse)
+                canAdd = true;
+        if (drop && (covered || canAdd))
+            AddGoal(Kind::Drop, *drop, drop->position(), 0.6f, tier + (covered ? 0 : 1),
+                    "feeding " + m->gameObject().name);
+    }
+}
+
+void AutoPlayer::Plan() {
+    candidates_.clear();
+    PlayerController* worker = PlayerController::instance.get();
+    if (!worker)
+        return;
+    const Vec3 here = worker->transform().position();
+    // Payment areas: those paid in full now first (chests before land, as they hand out the
+    // tools the rest needs), then the cheapest of the rest decides what to earn.
+    std::vector<std::pair<int32_t, UnlockController*>> toEarn;
+    std::vector<std::pair<UnlockController*, bool>> pads;
+    for (UnlockController* pad : world_.FindObjectsOfType<UnlockController>()) {
+        UnlockableController* u = pad->unlockableController.get();
+        if (!u || u->status != UnlockableController::Status::Locked)
+            continue;
+        int32_t shortBy = 0;
+        bool partly = false;
+        for (const auto& price : u->priceForUnlocks) {
+            if (!price.rawMaterial)
+                continue;
+            const int32_t left = u->GetCurrentPrice(price.rawMaterial);
+            const int32_t have = Ledger(price.rawMaterial->type);
+            shortBy += std::max(0, left - have);
+            partly = partly || (left > 0 && have > 0);
+        }
+        const bool chest = u->unlockType == UnlockableController::UnlockType::Chest;
+        if (shortBy == 0) {
+            AddGoal(Kind::Pay, pad->gameObject(), pad->transform().position(), 0.7f, chest ? 0 : 1,
+                    "paying for " + u->GetKey());
+        } else {
+            pads.emplace_back(pad, partly);
+            if (Reachable(pad->transform().position()))
+                toEarn.emplace_back(shortBy, pad);
+        }
+    }
+    for (MoneyController* coin : world_.FindObjectsOfType<MoneyController>())
+        if (!coin->picked && !coin->credited())
+            AddGoal(Kind::Coin, coin->gameObject(), coin->transform().position(), 0.8f, 2,
+                    "picking up " + coin->gameObject().name);
+    // Work under way is finished first: a carried coffin or stone goes to its grave.
+    Earn(static_cast<int32_t>(MaterialType::Coin), 3, 5);
+    // Save up for the cheapest price the island can yield now; one it cannot (a machine still
+    // closed, a tool still in its chest) waits while a dearer one opens the way.
+    wanting_.clear();
+    std::stable_sort(toEarn.begin(), toEarn.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [shortBy, pad] : toEarn) {
+        UnlockableController* u = pad->unlockableController.get();
+        const size_t before = candidates_.size();
+        for (const auto& price : u->priceForUnlocks) {
+            if (!price.rawMaterial)
+                continue;
+            const int32_t lacking =
+                u->GetCurrentPrice(price.rawMaterial) - Ledger(price.rawMaterial->type);
+            if (lacking <= 0)
+                continue;
+            Earn(static_cast<int32_t>(price.rawMaterial->type), 4, 5);
+            if (wanting_.empty())
+                wanting_ = u->GetKey() + " needs " + std::to_string(lacking) + " " +
+                           Name(price.rawMaterial->type) + " more";
+        }
+        if (candidates_.size() > before)
+            break;
+    }
+    // Nothing else to do: put what there is toward a price.
+    for (auto [pad, partly] : pads)
+        if (partly)
+            AddGoal(Kind::Pay, pad->gameObject(), pad->transform().position(), 0.7f, 9,
+                    "paying toward " + pad->unlockableController->GetKey());
+
+    if (candidates_.empty()) {
+        hasGoal_ = false;
+        return;
+    }
+    auto score = [&here](const Goal& g) {
+        return static_cast<float>(g.tier) * 1000.0f + glm::length(Flat(g.target - here));
+    };
+    const Goal* best = &candidates_.front();
+    for (const Goal& g : candidates_)
+        if (score(g) < score(*best))
+            best = &g;
+    // Keep the goal under way while it is still wanted and as urgent as the best.
+    if (hasGoal_)
+        for (const Goal& g : candidates_)
+            if (g.object.get() == goal_.object.get() && g.kind == goal_.kind &&
+                g.tier <= best->tier) {
+                goal_.target = g.target;
+                return;
+            }
+    goal_ = *best;
+    hasGoal_ = true;
+    if (std::getenv("TW_AUTOPLAY_TRACE"))
+        std::fprintf(stderr, "trace %.1f goal %s\n", world_.time(), goal_.what.c_str());
+    waypoints_ = graph_.Waypoints(here, goal_.target);
+    if (waypoints_.empty())
+        waypoints_ = {goal_.target};
+    nextWaypoint_ = 0;
+    bestDistance_ = 1e9f;
+    bestTime_ = world_.time();
+    sidesteps_ = 0;
+}
+
+void AutoPlayer::Steer() {
+    PlayerController* worker = PlayerController::instance.get();
+    if (!worker || !hasGoal_ || !goal_.object) {
+        Release();
+        return;
+    }
+    const Vec3 here = worker->transform().position();
+    const double now = world_.time();
+    if (nextWaypoint_ + 1 < waypoints_.size())
+        waypoints_.back() = goal_.target;
+    while (nextWaypoint_ + 1 < waypoints_.size() &&
+           glm::length(Flat(waypoints_[nextWaypoint_] - here)) < kPassRadius) {
+        ++nextWaypoint_;
+        bestDistance_ = 1e9f;
+        bestTime_ = now;
+    }
+    const bool last = nextWaypoint_ + 1 >= waypoints_.size();
+    const Vec3 aim = last ? goal_.target : waypoints_[nextWaypoint_];
+    const Vec2 toAim = Flat(aim - here);
+    const float distance = glm::length(toAim);
+    if (last && distance < goal_.arrive) {
+        // There: stand still and let the area, pile, grave or node do its work.
+        Release();
+        bestTime_ = now;
+        return;
+    }
+    if (distance < bestDistance_ - 0.25f) {
+        bestDistance_ = distance;
+        bestTime_ = now;
+        sidesteps_ = std::max(0, sidesteps_ - 1);
+    }
+    if (now < sidestepUntil_) {
+        Press(sidestep_, 1.0f);
+        return;
+    }
+    if (now - bestTime_ > kNoHeadway) {
+        if (++sidesteps_ > kSidestepsPerGoal) {
+            blocked_[goal_.object.get()] = now + kBlockTime;
+            hasGoal_ = false;
+            Release();
+            framesToScan_ = 0;
+            return;
+        }
+        // Round whatever is in the way: a quarter turn, to alternate sides, a little back.
+        const Vec2 d = distance > 0 ? toAim / distance : Vec2(1, 0);
+        const float side = (sidesteps_ % 2) ? 1.0f : -1.0f;
+        sidestep_ = glm::normalize(Vec2(-d.y, d.x) * side - d * 0.3f);
+        sidestepUntil_ = now + kSidestepTime;
+        bestTime_ = now + kSidestepTime;
+        bestDistance_ = 1e9f;
+        Press(sidestep_, 1.0f);
+        return;
+    }
+    // Slow down toward where the worker must stop; the push carries it on a little.
+    const float strength = last ? std::clamp(distance / 3.0f, 0.3f, 1.0f) : 1.0f;
+    Press(toAim / std::max(distance, 1e-4f), strength);
+}
+
+void AutoPlayer::Press(Vec2 direction, float strength) {
+    PlayerController* worker = PlayerController::instance.get();
+    if (down_ && worker && !worker->pressed && framesDown_ > 2) {
+        // The press went unseen (play paused at that moment): lift and press again.
+        Release();
+        return;
+    }
+    if (!down_) {
+        anchor_ = Vec2(static_cast<float>(world_.screenWidth) * 0.5f,
+                       static_cast<float>(world_.screenHeight) * 0.4f);
+        input_.PointerDown(anchor_.x, anchor_.y);
+        down_ = true;
+        framesDown_ = 0;
+        return;
+    }
+    ++framesDown_;
+    // Screen x is world x and screen y (up) is world z for the joystick.
+    const Vec2 at = anchor_ + direction * (kFullDrag * strength);
+    input_.PointerMove(at.x, at.y);
+}
+
+void AutoPlayer::Release() {
+    if (!down_)
+        return;
+    input_.PointerUp();
+    down_ = false;
+    framesDown_ = 0;
+}
+
+}  // namespace tw

@@ -1,0 +1,206 @@
+// The whole game as a new player meets it, played by the autoplayer with the pointer alone:
+// from an empty data folder through the boot scene to the island, until every unlockable is
+// open; then the same from a game stopped in the middle and started again on its own data
+// folder. Every save file a run leaves is read back with tombwright-save.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/RunCommand.h"
+#include "support/SceneFixture.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Simulated seconds a fresh start may take to open the whole island. Measured: the
+// autoplayer opens all 41 unlockables in 2448 s of simulated time (40 s of a debug build's
+// time); the bound leaves a third more for a level tweak or a longer route.
+constexpr double kFinishBound = 3300;
+// The stop of the restart run, in frames of 1/60 s: about half way (1220 s), with some 20
+// tiles, three chests and the first machines bought.
+constexpr int kStopFrame = 73200;
+
+CommandRun Autoplay(const fs::path& data, std::optional<int> frames = std::nullopt) {
+    std::string command = std::string("'") + TW_GAME_EXE + "' --headless --autoplay";
+    if (frames)
+        command += " --frames " + std::to_string(*frames);
+    command += " --data-dir '" + data.string() + "'";
+    return RunCommand(command, GameAssetRoot().parent_path().string());
+}
+
+struct Unlock {
+    double time = 0;
+    std::string key;
+};
+
+// What the bot printed.
+struct Transcript {
+    std::vector<Unlock> unlocks;
+    std::optional<double> finished;
+    /// From the island's start line.
+    int openAtStart = -1;
+    int coinsAtStart = -1;
+    std::set<std::string> toolsAtStart;
+    std::vector<std::string> belowZero;
+};
+
+Transcript Read(const std::string& out) {
+    Transcript t;
+    const std::regex unlock(R"(^autoplay: ([0-9.]+) s unlocked (\S+)$)");
+    const std::regex finished(R"(^autoplay: finished in ([0-9.]+) s$)");
+    const std::regex start(
+        R"(^autoplay: [0-9.]+ s playing Scenes/Concept/Concept6: ([0-9]+) of [0-9]+ unlockables open, (-?[0-9]+) Coin; tools:(.*)$)");
+    std::istringstream in(out);
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_match(line, m, unlock)) {
+            t.unlocks.push_back({std::stod(m[1]), m[2]});
+        } else if (std::regex_match(line, m, finished)) {
+            t.finished = std::stod(m[1]);
+        } else if (std::regex_match(line, m, start)) {
+            t.openAtStart = std::stoi(m[1]);
+            t.coinsAtStart = std::stoi(m[2]);
+            std::istringstream tools(m[3]);
+            for (std::string tool; tools >> tool;)
+                t.toolsAtStart.insert(tool);
+        } else if (line.find("ledger below 0") != std::string::npos) {
+            t.belowZero.push_back(line);
+        }
+    }
+    return t;
+}
+
+// The data folder as tombwright-save shows it.
+struct Saved {
+    std::map<std::string, bool> unlocked;              // unlockable key -> open
+    std::map<std::string, std::vector<int64_t>> paid;  // unlockable key -> paid amounts
+    std::map<std::string, int64_t> ledger;             // material -> count
+    std::set<std::string> tools;
+};
+
+Saved ReadSaves(const fs::path& data) {
+    Saved s;
+    for (const auto& entry : fs::directory_iterator(data)) {
+        if (entry.path().extension() != ".save")
+            continue;
+        const std::string name = entry.path().filename().string();
+        const CommandRun show =
+            RunCommand(std::string("'") + TW_SAVE_EXE + "' show '" + entry.path().string() + "'");
+        EXPECT_EQ(show.status, 0) << name << ": " << show.out;
+        if (show.status != 0)
+            continue;
+        const auto json = nlohmann::json::parse(show.out, nullptr, false);
+        EXPECT_FALSE(json.is_discarded()) << name;
+        if (json.is_discarded())
+            continue;
+        const std::string kind = json.value("kind", "");
+        const std::string key = entry.path().stem().string();
+        if (kind == "unlockable") {
+            s.unlocked[key] = json["Unlocked"].get<bool>();
+            for (const auto& v : json["PaidMaterials"]) {
+                EXPECT_GE(v.get<int64_t>(), 0) << name;
+                s.paid[key].push_back(v.get<int64_t>());
+            }
+        } else if (kind == "game") {
+            for (const auto& e : json["Materials"]["entries"]) {
+                s.ledger[e["kind"].get<std::string>()] = e["count"].get<int64_t>();
+                EXPECT_GE(e["count"].get<int64_t>(), 0) << name << ": " << e.dump();
+            }
+            for (const char* tool : {"Axe", "Hammer", "Pickaxe", "Shovel"})
+                if (json[std::string(tool) + "Unlocked"].get<bool>())
+                    s.tools.insert(tool);
+        }
+    }
+    return s;
+}
+
+std::set<std::string> OpenKeys(const Saved& s) {
+    std::set<std::string> keys;
+    for (const auto& [key, open] : s.unlocked)
+        if (open)
+            keys.insert(key);
+    return keys;
+}
+
+void ExpectIslandFinished(const CommandRun& run, const Transcript& t, const Saved& s) {
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(t.finished) << run.out;
+    EXPECT_TRUE(t.belowZero.empty()) << t.belowZero.front();
+    // Unlocks come in time order, each key once, the last no later than the finish.
+    std::set<std::string> printed;
+    double last = 0;
+    for (const Unlock& u : t.unlocks) {
+        EXPECT_TRUE(printed.insert(u.key).second) << u.key << " unlocked twice";
+        EXPECT_GE(u.time, last) << u.key;
+        last = u.time;
+    }
+    EXPECT_LE(last, *t.finished);
+    ASSERT_FALSE(s.unlocked.empty()) << "no unlockable left a save file";
+    for (const auto& [key, open] : s.unlocked)
+        EXPECT_TRUE(open) << key << " is still closed in its save file";
+    for (const std::string& key : printed)
+        EXPECT_TRUE(s.unlocked.count(key)) << key << " was announced but has no save file";
+    EXPECT_EQ(s.tools, (std::set<std::string>{"Axe", "Hammer", "Pickaxe", "Shovel"}))
+        << "every chest hands out its tool";
+}
+
+TEST(AutoplayRunTest, AFreshGameIsFinishedWithThePointerAloneWithinTheBound) {
+    TempFolder data;
+    const CommandRun run = Autoplay(data.path());
+    const Transcript t = Read(run.out);
+    const Saved s = ReadSaves(data.path());
+    ExpectIslandFinished(run, t, s);
+    ASSERT_TRUE(t.finished);
+    EXPECT_LE(*t.finished, kFinishBound) << run.out;
+    EXPECT_TRUE(t.toolsAtStart.empty()) << "a fresh game record owns no tool";
+    EXPECT_EQ(t.coinsAtStart, 0) << run.out;
+    EXPECT_GE(t.unlocks.size(), 30u) << "the island opens up from its first tile";
+}
+
+TEST(AutoplayRunTest, AGameStoppedInTheMiddleIsFinishedAfterARestartWithNothingLost) {
+    TempFolder data;
+    const CommandRun first = Autoplay(data.path(), kStopFrame);
+    ASSERT_EQ(first.status, 0) << first.out;
+    const Transcript before = Read(first.out);
+    ASSERT_FALSE(before.finished) << "the stop must fall inside the island: " << first.out;
+    EXPECT_TRUE(before.belowZero.empty()) << before.belowZero.front();
+    const Saved stopped = ReadSaves(data.path());
+    const std::set<std::string> openAtStop = OpenKeys(stopped);
+    ASSERT_GE(before.unlocks.size(), 5u) << first.out;
+    for (const Unlock& u : before.unlocks)
+        EXPECT_TRUE(openAtStop.count(u.key)) << u.key << " was bought but not saved as open";
+
+    const CommandRun second = Autoplay(data.path());
+    const Transcript after = Read(second.out);
+    const Saved end = ReadSaves(data.path());
+    ExpectIslandFinished(second, after, end);
+
+    // The restart begins from exactly what the stop left: the coins, the tools, what was open.
+    EXPECT_EQ(after.coinsAtStart, stopped.ledger.at("Coin")) << second.out;
+    EXPECT_EQ(after.toolsAtStart, stopped.tools) << second.out;
+    for (const Unlock& u : after.unlocks)
+        EXPECT_FALSE(openAtStop.count(u.key)) << u.key << " was open at the stop and bought again";
+    // What was paid toward a price is kept toward it.
+    for (const auto& [key, paid] : stopped.paid) {
+        ASSERT_TRUE(end.paid.count(key)) << key;
+        for (size_t i = 0; i < paid.size() && i < end.paid.at(key).size(); ++i)
+            EXPECT_GE(end.paid.at(key)[i], paid[i]) << key << " entry " << i;
+    }
+    ASSERT_TRUE(after.finished);
+    EXPECT_LE(static_cast<double>(kStopFrame) / 60.0 + *after.finished, kFinishBound * 1.2)
+        << "a restart costs little more than the boot scene";
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -25,6 +25,7 @@
 #include "game/world/ChestController.h"
 #include "game/world/UnlockableController.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/Storage.h"
 #include "support/RunCommand.h"
 #include "support/SceneFixture.h"
 
@@ -154,6 +155,33 @@ TEST_F(IslandLevelTest, AFreshGameOwnsNoToolAndEachToolHasOneChest) {
     EXPECT_GE(tiles, 30);
     EXPECT_GE(bridges, 2);
     EXPECT_GE(holes, 1);
+}
+
+// Loose coins are not saved: were the start tile's coins still there after the Axe chest is
+// bought, every restart would hand out its price again.
+TEST_F(IslandLevelTest, TheStartTilesCoinsLeaveWithTheChestTheyPayFor) {
+    auto coinsShown = [&] {
+        int shown = 0;
+        for (auto* c : world->FindObjectsOfType<MoneyController>(true))
+            shown += c->gameObject().activeInHierarchy();
+        return shown;
+    };
+    Load(kIsland);
+    world->Frame(1.0f / 60);
+    EXPECT_EQ(coinsShown(), 2);
+    UnlockableController* chest = nullptr;
+    for (auto* u : world->FindObjectsOfType<UnlockableController>(true))
+        if (u->unlockKey == "Chest_1")
+            chest = u;
+    ASSERT_NE(chest, nullptr);
+    chest->Unlock(true);
+    for (int i = 0; i < 120; ++i)
+        world->Frame(1.0f / 60);
+    world->System<Storage>().Flush();
+
+    Load(kIsland);
+    world->Frame(1.0f / 60);
+    EXPECT_EQ(coinsShown(), 0);
 }
 
 // One player's way through the island; returns what it could not open (empty when done).

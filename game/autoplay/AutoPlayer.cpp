@@ -402,7 +402,12 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
     }
     // Converters that make it.
     for (MachineController* m : world_.FindObjectsOfType<MachineController>()) {
-        if (!m->opened() || !m->product || m->product->type != type || !m->source)
+        // A machine restored as bought after a restart may not report itself opened, yet its
+        // drop area works: going by its unlockable keeps the bot from waiting on it for ever.
+        const bool bought =
+            m->opened() || !m->unlockableController ||
+            m->unlockableController->status == UnlockableController::Status::Unlocked;
+        if (!bought || !m->product || m->product->type != type || !m->source)
             continue;
         ProduceController* pile = m->produceController.get();
         if (pile && pile->productCount() > 0 && StackHasRoom() &&

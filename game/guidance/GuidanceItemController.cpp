@@ -97,6 +97,14 @@ void GuidanceItemController::ShowGuide() {
     LevelController* level = LevelController::instance.get();
     if (!level || !level->guiadanceController)
         return;
+    if (!listening_) {
+        listening_ = true;
+        guides.back().OnCompleted.AddListener([self = Ref<GuidanceItemController>(this)] {
+            if (self)
+                self->showing_ = false;
+        });
+    }
+    showing_ = true;
     level->guiadanceController->AddGuideToQueue(*this);
 }
 

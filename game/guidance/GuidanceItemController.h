@@ -63,12 +63,19 @@ public:
     static std::string IdFromPath(std::string_view path);
     /// True if any guide runs once.
     bool RunsOnce() const;
+    /// Queued in this run and its last guide not dismissed yet. A run-once item is recorded
+    /// as done the moment it is queued, so what it blocks must also ask this.
+    bool Showing() const { return showing_; }
 
     static void Reflect(TypeBuilder<GuidanceItemController>& t);
 
 protected:
     void Awake() override;
     void OnEnable() override;
+
+private:
+    bool showing_ = false;
+    bool listening_ = false;  // the last guide's completion clears showing_
 };
 
 }  // namespace tw

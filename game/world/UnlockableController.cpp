@@ -109,7 +109,10 @@ void UnlockableController::SetUnlock() {
         }
     } else if (blockedByGuidance) {
         GameDataController* gdc = GameDataController::Instance.get();
-        const bool done = gdc && gdc->IsGuidanceCompleted(blockedByGuidance->CompletionId());
+        // A run-once item counts as done from the moment it is queued; one still on its way
+        // to the player in this run is not done yet.
+        const bool done = gdc && gdc->IsGuidanceCompleted(blockedByGuidance->CompletionId()) &&
+                          !blockedByGuidance->Showing();
         if (!done) {
             Disable();
             if (blockedByGuidance->guides.empty()) {

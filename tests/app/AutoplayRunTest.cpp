@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -200,6 +201,58 @@ TEST(AutoplayRunTest, AGameStoppedInTheMiddleIsFinishedAfterARestartWithNothingL
     ASSERT_TRUE(after.finished);
     EXPECT_LE(static_cast<double>(kStopFrame) / 60.0 + *after.finished, kFinishBound * 1.2)
         << "a restart costs little more than the boot scene";
+}
+
+// An island with more to buy than it pays: a start tile with one loose coin of 10 and a
+// neighbour priced 30. The bot picks the coin up and pays it toward the neighbour, then gives
+// up with exit status 1, naming what it was after, with what it did saved.
+constexpr const char* kShortIsland = R"({"objects": [
+  {"template": "templates/worker/Worker", "name": "Worker", "position": [0, 0, -4]},
+  {"name": "GameData", "components": [{"type": "GameDataController",
+    "materials": ["materials/Wood", "materials/Stone", "materials/Coffin", "materials/TombStone",
+                  "materials/Coffin_Empty", "materials/Coin", "materials/Corpse", "materials/Marble",
+                  "materials/Lumber"]}]},
+  {"template": "templates/flow/Level", "name": "Level", "set": {
+    "LevelController": {"mainCam": "/Cameras/Rig/Follow", "cameraBrain": "/MainCamera",
+                        "guiadanceController": "/Hud", "inGameCoinIcon": "/Hud/Counters/CoinIcon"},
+    "InputController": {"camParent": "/Cameras/Rig"}}},
+  {"template": "templates/hud/Hud", "name": "Hud"},
+  {"name": "Cameras", "children": [{"name": "Rig", "children": [{"name": "Follow",
+    "rotation": [55, 0, 0], "components": [{"type": "VirtualCamera", "Follow": "/Worker",
+    "followOffset": [0, 34, -24]}]}]}]},
+  {"name": "MainCamera", "tag": "MainCamera", "components": [{"type": "Camera"}, {"type": "CameraBrain"}]},
+  {"name": "Island", "components": [{"type": "PlatformsController"}], "children": [
+    {"template": "templates/world/Land", "name": "Land_0", "position": [0, 0, 0],
+     "set": {"UnlockablePlatformController": {"autoUnlock": true, "unlockKey": "Land_0", "index": 0}}},
+    {"template": "templates/world/Land", "name": "Land_1", "position": [18, 0, 0],
+     "set": {"UnlockablePlatformController": {"unlockKey": "Land_1", "index": 1,
+             "priceForUnlocks": [{"rawMaterial": "materials/Coin", "materialCount": 30}]}}}]},
+  {"name": "Coins", "children": [
+    {"template": "templates/graves/Coin", "name": "Coin 1", "position": [-5, 1, 5]}]}
+]})";
+
+TEST(AutoplayRunTest, AnIslandThatCannotBeFinishedEndsWithTheGoalNamed) {
+    TempFolder assets;
+    TempFolder data;
+    fs::copy(GameAssetRoot(), assets.path(), fs::copy_options::recursive);
+    { std::ofstream(assets.path() / "scenes" / "ShortIsland.json") << kShortIsland; }
+    const CommandRun run = RunCommand(
+        std::string("'") + TW_GAME_EXE + "' --headless --autoplay --scene ShortIsland --assets '" +
+        assets.path().string() + "' --data-dir '" + data.path().string() + "'");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(" s playing ShortIsland: 1 of 2 unlockables open, 0 Coin; tools:\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("autoplay: no progress for 240 s while looking for something to do: "
+                           "nothing reachable to pay, gather or make (Land_1 needs 20 Coin more)"),
+              std::string::npos)
+        << run.out;
+    const Transcript t = Read(run.out);
+    EXPECT_FALSE(t.finished);
+    const Saved s = ReadSaves(data.path());
+    EXPECT_EQ(s.ledger.at("Coin"), 0);
+    EXPECT_FALSE(s.unlocked.at("Land_1"));
+    EXPECT_EQ(s.paid.at("Land_1"), std::vector<int64_t>{10}) << "the coin went toward the price";
 }
 
 }  // namespace

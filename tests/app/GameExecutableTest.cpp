@@ -50,6 +50,8 @@ TEST(GameExecutableTest, HelpAndWrongArguments) {
         {"--headless --frames 1 --scene ../../etc", 2, "is not a scene name"},
         {"--headless --frames 1 --screen 12", 2, "--screen: \"12\" is not a size"},
         {"--frames", 2, "--frames needs a number"},
+        {"--headless --autoplay --input assets/input/small-island.txt", 2,
+         "--autoplay and --input both drive the pointer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

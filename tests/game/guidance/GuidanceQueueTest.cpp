@@ -11,6 +11,7 @@
 #include "game/guidance/GuidanceItemController.h"
 #include "game/player/PlayerController.h"
 #include "game/state/SaveFormat.h"
+#include "game/world/UnlockableController.h"
 #include "platform/storage/Storage.h"
 #include "support/SceneFixture.h"
 #include "support/ScriptedPointer.h"
@@ -233,6 +234,34 @@ TEST_F(GuidanceQueueTest, RunOnceItemIsRecordedWhenQueuedAndNeverShownAgain) {
     EXPECT_TRUE(queue->guides.empty());
     EXPECT_FALSE(queue->isActive);
     EXPECT_EQ(gdc->saveCount(), saves + 1);
+}
+
+// A run-once item is recorded as done when it is queued; what it blocks must still wait for
+// its last guide, also when the item was queued before the blocked object resolved.
+TEST_F(GuidanceQueueTest, WhatARunOnceItemBlocksWaitsUntilItsLastGuideIsDismissed) {
+    GuidanceItemController& once = Item("Once");
+    once.ShowGuide();
+    ASSERT_TRUE(gdc->IsGuidanceCompleted(once.CompletionId()));
+    GameObject& shop = world.CreateObject("Shop");
+    auto& u = shop.AddComponent<UnlockableController>();
+    u.unlockType = UnlockableController::UnlockType::Building;
+    u.unlockKey = "Building_9";
+    u.blockedByGuidance = Ref<GuidanceItemController>(&once);
+    u.SetUnlock();
+    EXPECT_EQ(u.status, UnlockableController::Status::Disable) << "the guide is still to come";
+    Seconds(0.5 + 0.5 + 0.5 + 0.2);
+    ASSERT_TRUE(queue->guides.empty());
+    EXPECT_EQ(u.status, UnlockableController::Status::Locked);
+
+    // At the next start the item is done and not shown again: the shop locks at once.
+    GameObject& later = world.CreateObject("Later");
+    auto& v = later.AddComponent<UnlockableController>();
+    v.unlockType = UnlockableController::UnlockType::Building;
+    v.unlockKey = "Building_10";
+    v.blockedByGuidance = Ref<GuidanceItemController>(&once);
+    once.ShowGuide();
+    v.SetUnlock();
+    EXPECT_EQ(v.status, UnlockableController::Status::Locked);
 }
 
 TEST_F(GuidanceQueueTest, ItemWithoutIdKeepsOneIdAcrossStarts) {

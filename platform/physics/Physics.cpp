@@ -363,6 +363,10 @@ size_t Physics::colliderCount() const {
     return impl_->colliders.size();
 }
 
+size_t Physics::bodyCount() const {
+    return impl_->bodies.size();
+}
+
 // --- Registration --------------------------------------------------------------------------
 
 void Physics::AddCollider(Collider& c) {

@@ -104,6 +104,8 @@ public:
 
     /// Colliders currently in the physics world.
     size_t colliderCount() const;
+    /// Rigidbodies currently in the physics world (for the debug panel and soak reports).
+    size_t bodyCount() const;
 
     // --- World hooks ----------------------------------------------------------------------
     void PhysicsStep(float dt) override;

@@ -3,12 +3,16 @@
 // chest opened once never runs its sequence again.
 #include <gtest/gtest.h>
 
+#include "game/state/SaveFormat.h"
+#include "game/state/SaveFormat.h"
 #include "game/world/ChestController.h"
 #include "game/world/ChestLid.h"
 #include "game/world/UnlockableChestController.h"
 #include "platform/feedback/FeedbackPlayer.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/MeshRenderer.h"
+#include "platform/storage/DataFolder.h"
+#include "platform/storage/DataFolder.h"
 #include "tests/game/world/UnlockFixture.h"
 
 namespace tw::test {
@@ -107,6 +111,23 @@ TEST(ChestLidTest, TheLidModelHingesAtItsBackAndTheOpenAngleLiftsItsFront) {
     const Vec3 front = Euler(Vec3(defaults.openAngle, 0, 0)) * Vec3(0, 0, lid.boundsMin.z);
     EXPECT_GT(front.y, 0.5f) << "the front swings up, not into the chest";
     EXPECT_GT(front.z, -0.1f) << "and back over the hinge";
+}
+
+// The game record is saved again later in the frame of payment, and that newer save goes
+// behind the chest's record in the writer's queue: the tool must be on the disk itself
+// before the chest's record says open, or a kill between the two writes loses it.
+TEST_F(ChestControllerTest, TheToolIsOnTheDiskBeforeTheChestIsRecordedOpen) {
+    StartWithChest();
+    bool toolOnDisk = false;
+    Lock().OnUnlock.AddListener([&] {
+        auto bytes = ReadWholeFile(data.path() / "GameData.save");
+        ASSERT_TRUE(bytes.ok()) << bytes.error();
+        auto record = DecodeGameData(bytes.value());
+        ASSERT_TRUE(record.ok()) << record.error();
+        toolOnDisk = record.value().ShovelUnlocked;
+    });
+    PayChest();
+    EXPECT_TRUE(toolOnDisk);
 }
 
 TEST_F(ChestControllerTest, AGameClosedDuringTheRewardKeepsTheTool) {

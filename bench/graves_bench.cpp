@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "game/graves/GraveController.h"
 #include "game/player/PlayerController.h"
 #include "platform/core/World.h"
@@ -19,9 +20,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 std::filesystem::path BenchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
-           ("tw-graves-bench-" + std::to_string(::getpid()));
+    return tw::bench::BenchFolder("graves");
 }
 
 class Graveyard {
@@ -40,10 +39,7 @@ public:
 
 private:
     static tw::WorldSettings Settings(const std::filesystem::path& data) {
-        tw::WorldSettings s;
-        s.assetRoot = TW_SOURCE_ASSET_DIR;
-        s.dataRoot = data;
-        return s;
+        return tw::bench::GameSettings(data);
     }
     tw::World world_;
     std::string error_;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
 #include "game/player/PlayerController.h"
@@ -74,19 +75,14 @@ public:
 
 private:
     static tw::WorldSettings Settings(const std::filesystem::path& data) {
-        tw::WorldSettings s;
-        s.assetRoot = TW_SOURCE_ASSET_DIR;
-        s.dataRoot = data;
-        return s;
+        return tw::bench::GameSettings(data);
     }
     tw::World world_;
     const char* error_ = nullptr;
 };
 
 std::filesystem::path BenchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
-           ("tw-production-bench-" + std::to_string(::getpid()));
+    return tw::bench::BenchFolder("production");
 }
 
 void RunFeedingFrames(benchmark::State& state, const char* machine, bool untilOnDisk) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/BenchSupport.h"
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
 #include "game/player/PlayerController.h"
@@ -75,10 +76,7 @@ public:
 
 private:
     static tw::WorldSettings Settings(const std::filesystem::path& data) {
-        tw::WorldSettings s;
-        s.assetRoot = TW_SOURCE_ASSET_DIR;
-        s.dataRoot = data;
-        return s;
+        return tw::bench::GameSettings(data);
     }
     tw::World world_;
     tw::UnlockableController* shop_ = nullptr;
@@ -87,9 +85,7 @@ private:
 };
 
 std::filesystem::path BenchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
-           ("tw-unlock-bench-" + std::to_string(::getpid()));
+    return tw::bench::BenchFolder("unlock");
 }
 
 void RunPayingFrames(benchmark::State& state, bool untilOnDisk) {

@@ -1,12 +1,12 @@
 #include "app/tombwright-layout/SceneLayout.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <unistd.h>
 
 #include "game/world/EditTime.h"
 #include "game/world/PlatformController.h"

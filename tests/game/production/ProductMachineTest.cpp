@@ -84,8 +84,8 @@ TEST_F(ProductMachineTest, IconThinningByUnitsMoved) {
         int32_t num;
         int shown;
     };
-    for (const Case c : {Case{20, 20}, Case{21, 11}, Case{30, 15}, Case{40, 20}, Case{41, 14}, Case{60, 20},
-                         Case{61, 13}, Case{100, 20}, Case{101, 0}}) {
+    for (const Case c : {Case{20, 20}, Case{21, 11}, Case{30, 15}, Case{40, 20}, Case{41, 14},
+                         Case{60, 20}, Case{61, 13}, Case{100, 20}, Case{101, 0}}) {
         int shown = 0;
         for (int32_t j = 0; j < c.num; ++j)
             shown += ProductMachineController::IconShown(c.num, j);

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "game/state/SaveFormat.h"
-#include "game/state/SaveFormat.h"
 #include "game/world/ChestController.h"
 #include "game/world/ChestLid.h"
 #include "game/world/UnlockableChestController.h"
 #include "platform/feedback/FeedbackPlayer.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/MeshRenderer.h"
-#include "platform/storage/DataFolder.h"
 #include "platform/storage/DataFolder.h"
 #include "tests/game/world/UnlockFixture.h"
 

@@ -50,10 +50,10 @@ struct Island {
         world = std::make_unique<tw::World>(s);
         // The payment areas look the worker up by its tag; in a level it is found at once.
         world->CreateObject("Worker").tag = "Player";
-        tw::IslandSpec spec;
-        spec.tiles = tiles;
+        tw::IslandLayout layout;
+        layout.tiles = tiles;
         registry =
-            tw::BuildIsland(*world, spec, plain).value()->GetComponent<tw::PlatformsController>();
+            tw::BuildIsland(*world, layout, plain).value()->GetComponent<tw::PlatformsController>();
     }
 };
 

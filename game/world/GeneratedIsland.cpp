@@ -21,34 +21,34 @@ struct Lcg {
 };
 }  // namespace
 
-Result<GameObject*> BuildIsland(World& world, const IslandSpec& spec, bool probeEveryTile) {
+Result<GameObject*> BuildIsland(World& world, const IslandLayout& layout, bool probeEveryTile) {
     auto t = world.assets().LoadTemplate("templates/world/Land");
     if (!t)
         return Error{t.error()};
     GameObject& root = world.CreateObject("Island");
     root.AddComponent<PlatformsController>().probeEveryTile = probeEveryTile;
-    Lcg rng{spec.seed};
+    Lcg rng{layout.seed};
     const int side = static_cast<int>(
-        std::ceil(std::sqrt(static_cast<float>(spec.tiles) / (1.0f - spec.gapShare))));
+        std::ceil(std::sqrt(static_cast<float>(layout.tiles) / (1.0f - layout.gapShare))));
     int placed = 0;
-    for (int cell = 0; placed < spec.tiles; ++cell) {
-        if (rng.Next() < spec.gapShare)
+    for (int cell = 0; placed < layout.tiles; ++cell) {
+        if (rng.Next() < layout.gapShare)
             continue;
         const int x = cell % side, z = cell / side;
         GameObject& tile = world.Instantiate(
             *t.value(),
-            Vec3(spec.spacing * static_cast<float>(x), 0, spec.spacing * static_cast<float>(z)),
+            Vec3(layout.spacing * static_cast<float>(x), 0, layout.spacing * static_cast<float>(z)),
             Identity(), &root);
         tile.name = "Land_" + std::to_string(placed);
         auto* u = tile.GetComponent<UnlockablePlatformController>();
         u->unlockKey = tile.name;
         u->index = placed;
-        u->autoUnlock = rng.Next() < spec.openShare;
-        if (!u->autoUnlock && rng.Next() < spec.sunkenShare && tile.childCount() > 0)
+        u->autoUnlock = rng.Next() < layout.openShare;
+        if (!u->autoUnlock && rng.Next() < layout.sunkenShare && tile.childCount() > 0)
             for (const auto& model : tile.GetChild(0).children())
                 model->SetActive(false);
         auto* p = tile.GetComponent<PlatformController>();
-        if (rng.Next() < spec.holeShare) {
+        if (rng.Next() < layout.holeShare) {
             p->isHole = true;
             p->GraveRotation = 90.0f * static_cast<float>(placed % 4);
         }

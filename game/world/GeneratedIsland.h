@@ -9,7 +9,7 @@
 
 namespace tw {
 
-struct IslandSpec {
+struct IslandLayout {
     int tiles = 100;
     uint64_t seed = 1;
     /// Share of tiles opened at start (autoUnlock), of empty grid cells, and of holes.
@@ -26,6 +26,6 @@ struct IslandSpec {
 /// Builds the island under a new root object carrying the tile registry, its tiles keyed
 /// "Land_<i>". The registry resolves them at the next frame. Fails with the template's
 /// message when "templates/world/Land" does not load.
-Result<GameObject*> BuildIsland(World& world, const IslandSpec& spec, bool probeEveryTile);
+Result<GameObject*> BuildIsland(World& world, const IslandLayout& layout, bool probeEveryTile);
 
 }  // namespace tw

@@ -80,10 +80,10 @@ protected:
         s.assetRoot = TestAssetRoot();
         s.dataRoot = r.data.path();
         r.world = std::make_unique<World>(s);
-        IslandSpec spec;
-        spec.tiles = tiles;
-        spec.seed = 7;
-        auto root = BuildIsland(*r.world, spec, probeEveryTile);
+        IslandLayout layout;
+        layout.tiles = tiles;
+        layout.seed = 7;
+        auto root = BuildIsland(*r.world, layout, probeEveryTile);
         ASSERT_TRUE(root.ok()) << root.error();
         r.registry = root.value()->GetComponent<PlatformsController>();
     }

@@ -34,8 +34,7 @@ void MoneyController::Start() {
     rb = Ref<Rigidbody>(GetComponent<Rigidbody>());
     cl = Ref<Collider>(GetComponent<Collider>());
     angle = transform().localEulerAngles().y;
-    if (GameObject* player = world().FindWithTag("Player"))
-        playerController = Ref<PlayerController>(player->GetComponent<PlayerController>());
+    playerController = PlayerController::instance;
 }
 
 void MoneyController::Update() {

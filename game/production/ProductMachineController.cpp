@@ -140,8 +140,7 @@ void ProductMachineController::OnEnable() {
 }
 
 void ProductMachineController::Start() {
-    if (GameObject* p = world().FindWithTag("Player"))
-        player = Ref<PlayerController>(p->GetComponent<PlayerController>());
+    player = PlayerController::instance;
 }
 
 void ProductMachineController::Update() {

@@ -36,8 +36,9 @@ void UnlockController::OnEnable() {
 }
 
 void UnlockController::Start() {
-    if (GameObject* w = world().FindWithTag("Player"))
-        player = Ref<PlayerController>(w->GetComponent<PlayerController>());
+    // The live worker singleton: searching the scene by tag would cost every payment area
+    // a walk over the whole island at start-up.
+    player = PlayerController::instance;
 }
 
 void UnlockController::FillTags() {

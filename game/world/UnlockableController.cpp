@@ -380,10 +380,8 @@ void UnlockableController::LoadGame() {
 void UnlockableController::RemoveAllGame() {
     if (unlockKey.empty())
         return;
-    // A save still on its way would bring the file back after the delete.
-    Storage& storage = world().System<Storage>();
-    storage.Flush();
-    if (tw::Status s = storage.folder().Delete(SaveName()); !s)
+    // Deleting drops any save of the file still on its way, so it cannot come back.
+    if (tw::Status s = world().System<Storage>().folder().Delete(SaveName()); !s)
         std::fprintf(stderr, "%s\n", s.error().c_str());
 }
 

@@ -161,7 +161,7 @@ void GraveController::LoadGame() {
     if (savedGame.digProgress > 0 && textParent)
         textParent->SetActive(false);
     if (cl) {
-        cl->center.y = kLoadedCentreY;
+        cl->SetCenter(Vec3(cl->center.x, kLoadedCentreY, cl->center.z));
         if (savedGame.digProgress > 20)
             LowerCollider(kSinkPerHit * (savedGame.digProgress / progressPerHit));
     }
@@ -201,7 +201,7 @@ void GraveController::LowerCollider(float distance) {
         return;
     GameObject& me = transform();
     const Vec3 centre = me.TransformPoint(cl->center) - kUp * distance;
-    cl->center = me.InverseTransformPoint(centre);
+    cl->SetCenter(me.InverseTransformPoint(centre));
 }
 
 void GraveController::AddPlant(GameObject* plant) {
@@ -251,8 +251,10 @@ void GraveController::HitShovel(PlayerController* playerController, GameObject* 
         if (hitFeedbacks)
             hitFeedbacks->PlayFeedbacks();
         if (DiggedLand) {
-            DiggedLand->localScale += Vec3(0, 3 * progressPerHit / 100, 0);
-            DiggedLand->localPosition += Vec3(0, 0.4f * progressPerHit / 100, 0);
+            DiggedLand->SetLocalScale(DiggedLand->localScale +
+                                      (Vec3(0, 3 * progressPerHit / 100, 0)));
+            DiggedLand->SetLocalPosition(DiggedLand->localPosition +
+                                         (Vec3(0, 0.4f * progressPerHit / 100, 0)));
         }
         if (effects) {
             const Vec3 at = toolPos ? toolPos->position() : transform().position() + kUp;
@@ -275,7 +277,7 @@ Routine GraveController::Hop(Ref<GameObject> model) {
     tween::PunchScale(*model, Vec3(0, 0.7f, 0), 0.35f, 0, 0).SetEase(Ease::OutElastic);
     co_await WaitForSeconds{0.1f};
     if (model)
-        model->localPosition = rest;
+        model->SetLocalPosition(rest);
 }
 
 // The drop sequences run on the worker's component, so they keep the grave by reference and

@@ -80,10 +80,10 @@ Routine MoneyController::AfterBounce() {
     if (rb)
         rb->isKinematic = true;
     if (auto* sphere = GetComponent<SphereCollider>()) {
-        sphere->radius = vacoomRadius;
-        sphere->isTrigger = true;
+        sphere->SetRadius(vacoomRadius);
+        sphere->SetIsTrigger(true);
     }
-    gameObject().layer = NameToLayer("Default");
+    gameObject().SetLayer(NameToLayer("Default"));
     bounce = true;
 }
 

@@ -283,8 +283,8 @@ void PlayerController::SetStackedList() {
         MaterialController& m = *stackedObjects[i];
         if (i > 0 && m.material)
             at += kUp * m.material->height;
-        m.transform().localPosition = at;
-        m.transform().localRotation = Identity();
+        m.transform().SetLocalPosition(at);
+        m.transform().SetLocalRotation(Identity());
     }
 }
 

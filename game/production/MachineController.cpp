@@ -341,7 +341,7 @@ Routine MachineController::CreateFlowIcon(const Sprite* sprite, Vec3 toPoint, Ve
         if (inner)
             if (Image* image = inner->GetComponent<Image>())
                 image->sprite = sprite;
-        icon.localScale = Vec3(0.5f);
+        icon.SetLocalScale(Vec3(0.5f));
         icon.SetActive(true);
         tween::Move(icon, toPoint, kFlowIconSeconds)
             .SetEase(swapEase)

@@ -222,7 +222,7 @@ GameObject& ProductMachineController::SpawnInPickArea(Vec3 position) {
     // Readiness is the item's box collider; an item template made for carrying has none.
     if (!item.GetComponent<BoxCollider>()) {
         auto& box = item.AddComponent<BoxCollider>();
-        box.isTrigger = true;
+        box.SetIsTrigger(true);
     }
     return item;
 }

@@ -21,7 +21,7 @@ void CarController::Update() {
     timer += world().deltaTime();
     for (size_t i = 0; i < Tyres.size() && i < 4; ++i)
         if (GameObject* tyre = Tyres[i].get())
-            tyre->localRotation = tyre->localRotation * Euler(Vec3(rotateSpeed, 0, 0));
+            tyre->SetLocalRotation(tyre->localRotation * Euler(Vec3(rotateSpeed, 0, 0)));
     if (timer > destroyTime) {
         removed_ = true;
         --GameBrain::carCount;

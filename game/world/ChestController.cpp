@@ -73,7 +73,7 @@ Routine ChestController::ChestSequence() {
 
     if (GameObject* model = chestModel.get()) {
         firstScale = model->localScale;
-        model->localScale = Vec3(0);
+        model->SetLocalScale(Vec3(0));
         model->SetActive(true);
         tween::LocalMove(*model, movePos, 0.3f);
         tween::Scale(*model, firstScale, 0.3f).SetEase(Ease::OutCubic);

@@ -119,7 +119,7 @@ TEST_F(HudRenderTest, TextScalesWithTheWindowButNeverBelowEighteenPixels) {
 
 TEST_F(HudRenderTest, WorldLabelsAndSpritesArePlacedFromTheScene) {
     auto& label = world->CreateObject("Label");
-    label.localPosition = Vec3(2, 1, 10);
+    label.SetLocalPosition(Vec3(2, 1, 10));
     auto& t = label.AddComponent<Text>();
     t.text = std::string(1, '#');
     t.fontSize = 80;
@@ -133,11 +133,11 @@ TEST_F(HudRenderTest, WorldLabelsAndSpritesArePlacedFromTheScene) {
     };
     EXPECT_GT(whiteNear(Vec2(at)), 10);
     // Moved to the other side, the label follows; behind the camera it is not drawn.
-    label.localPosition = Vec3(-2, -1, 10);
+    label.SetLocalPosition(Vec3(-2, -1, 10));
     Frame();
     EXPECT_EQ(whiteNear(Vec2(at)), 0);
     EXPECT_GT(whiteNear(Vec2(WorldToScreenPoint(renderer->view(), size, label.position()))), 10);
-    label.localPosition = Vec3(0, 0, -10);
+    label.SetLocalPosition(Vec3(0, 0, -10));
     Frame();
     EXPECT_EQ(WhiteRows(0, 0, kWidth, kHeight), 0);
 
@@ -145,7 +145,7 @@ TEST_F(HudRenderTest, WorldLabelsAndSpritesArePlacedFromTheScene) {
     // from the end of the clockwise sweep, so 180 leaves the right half.
     label.SetActive(false);
     auto& fill = world->CreateObject("Fill");
-    fill.localPosition = Vec3(0, 0, 5);
+    fill.SetLocalPosition(Vec3(0, 0, 5));
     auto& sr = fill.AddComponent<SpriteRenderer>();
     sr.sprite = &kRed;
     sr.size = Vec2(2, 2);
@@ -165,7 +165,7 @@ TEST_F(HudRenderTest, WorldLabelsAndSpritesArePlacedFromTheScene) {
 TEST_F(HudRenderTest, WorldCanvasPanelsStandInTheScene) {
     // A 2 x 1 unit sign ten units ahead; its image covers the left half of the panel.
     auto& sign = world->CreateObject("Sign");
-    sign.localPosition = Vec3(0, 0, 10);
+    sign.SetLocalPosition(Vec3(0, 0, 10));
     auto& canvas = sign.AddComponent<Canvas>();
     canvas.renderMode = Canvas::RenderMode::WorldSpace;
     canvas.referenceResolution = Vec2(200, 100);

@@ -83,7 +83,7 @@ TEST_F(SceneRenderTest, OneDrawCallPerDistinctModelAndMaterial) {
     auto& tool = world->CreateObject("Tool");
     tool.AddComponent<TrailRenderer>();
     for (int i = 0; i < 4; ++i) {
-        tool.localPosition.x += 0.3f;
+        tool.SetLocalPosition(tool.localPosition + Vec3((0.3f), 0, 0));
         Frame();
     }
     EXPECT_EQ(renderer->stats().drawCalls, 9);
@@ -95,7 +95,7 @@ TEST_F(SceneRenderTest, GravePitDeepensWithItsBlendShape) {
     // side; untouched, the floor at the rim's height is in full sun.
     auto& cam = world->CreateObject("Main Camera");
     cam.tag = "MainCamera";
-    cam.localPosition = Vec3(0, 6, 0);
+    cam.SetLocalPosition(Vec3(0, 6, 0));
     cam.SetEulerAngles(Vec3(90, 0, 0));
     cam.AddComponent<Camera>();
     auto& grave = world->CreateObject("Grave").AddComponent<SkinnedMeshRenderer>();

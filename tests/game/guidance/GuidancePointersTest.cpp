@@ -80,13 +80,13 @@ TEST_F(GuidancePointersTest, BillboardTurnsAgainWhenItMovesOrIsTurnedWithTheCame
     live.SetPosition(Vec3(-15, 3, 4));  // carried away while the view stands still
     Frames(1);
     EXPECT_GT(facing(), 0.9999f);
-    live.localRotation = Euler(0, 90, 30);  // a punch or a script turned it
+    live.SetLocalRotation(Euler(0, 90, 30));  // a punch or a script turned it
     Frames(1);
     EXPECT_GT(facing(), 0.9999f);
-    live.parent()->localRotation = Euler(0, 45, 0);  // its holder turned
+    live.parent()->SetLocalRotation(Euler(0, 45, 0));  // its holder turned
     Frames(1);
     EXPECT_GT(facing(), 0.9999f);
-    live.parent()->localRotation = Identity();
+    live.parent()->SetLocalRotation(Identity());
     Frames(1);
     EXPECT_GT(facing(), 0.9999f);
 }

@@ -342,12 +342,12 @@ class ClimbLimitTest : public WorkerFixture, public testing::WithParamInterface<
 TEST_P(ClimbLimitTest, ClimbsOnlyLowWallsCloseAheadOfALowWorker) {
     const ClimbCase& c = GetParam();
     GameObject& wall = world.CreateObject("Tall wall");
-    wall.layer = NameToLayer(c.layer);
+    wall.SetLayer(NameToLayer(c.layer));
     // The worker stands at z 4, where the physics reports a face 1 unit ahead as exactly 1
     // (nearer the origin the ray's float arithmetic makes it 0.99999988).
     constexpr float kAt = 4;
     wall.SetPosition(Vec3(0, 2, kAt + c.wallDistance + 0.5f));
-    wall.AddComponent<BoxCollider>().size = Vec3(4, 4, 1);
+    wall.AddComponent<BoxCollider>().SetSize(Vec3(4, 4, 1));
     // Held where it is put: gravity in the frame's physics steps would take a worker placed
     // at exactly 2 below the limit before the test looks.
     body->isKinematic = true;

@@ -83,9 +83,9 @@ TEST_P(RoadTableTest, RoadNeighboursChoosePiecesAndCentreAngle) {
             continue;
         if (std::string(c.foreign).find(side) != std::string::npos) {
             GameObject& post = world.CreateObject("Post");
-            post.layer = NameToLayer("Bridge");
-            post.localPosition = Vec3(cell.first * 12.0f, 0, cell.second * 12.0f);
-            post.AddComponent<BoxCollider>().size = Vec3(4);
+            post.SetLayer(NameToLayer("Bridge"));
+            post.SetLocalPosition(Vec3(cell.first * 12.0f, 0, cell.second * 12.0f));
+            post.AddComponent<BoxCollider>().SetSize(Vec3(4));
             continue;
         }
         PlatformController& n = AddTile(cell.first, cell.second);
@@ -150,7 +150,7 @@ TEST_F(RoadTest, LockedRoadTileShowsNoPiecesAndTileWithoutRoadLeavesItsRootAlone
     EXPECT_EQ(root.localScale.x, 0.0f) << "its root is still set to grow";
 
     GameObject& other = *n->RoadBack_1->parent();
-    other.localScale = Vec3(0.5f);
+    other.SetLocalScale(Vec3(0.5f));
     n->hasRoad = false;
     n->SetRoadStatus(0, true);
     EXPECT_EQ(Pieces(*n), "");

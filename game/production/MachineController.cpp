@@ -142,15 +142,24 @@ std::string MachineController::QueueFileName() const {
     return MachineFileName(key, kQueueSuffix);
 }
 
-int32_t MachineController::LoadQueue() {
-    auto file = LoadMachineFile(world(), QueueFileName(), {"pending"});
+int32_t MachineController::LoadQueue(bool& existed) {
+    // A pile with a limit never has more paid for than the room the drops left on it.
+    auto check = [this](const MachineFile& f) -> Status {
+        if (maxSize >= 0 && f.Get("pending") > maxSize + 1)
+            return Error{"field \"pending\": " + std::to_string(f.Get("pending")) +
+                         " is beyond the pile's room of " + std::to_string(maxSize + 1)};
+        return Status::Ok();
+    };
+    auto file = LoadMachineFile(world(), QueueFileName(), {"pending"}, check, &existed);
+    queueKept_ = file.has_value();
     return file ? file->Get("pending") : 0;
 }
 
 void MachineController::SaveQueue() {
     const int32_t pending = pendingProductions();
-    if (pending == savedPending_ || !opened_)
+    if ((pending == savedPending_ && queueKept_) || !opened_)
         return;
+    queueKept_ = true;
     savedPending_ = pending;
     MachineFile file;
     file.values["version"] = 1;
@@ -162,9 +171,13 @@ void MachineController::ShowProduceArea() {
     if (opened_ || !produceController || !product)
         return;
     opened_ = true;
+    // The default items are a gift of the machine's first opening, which writes the queue
+    // file: a file under its name, even one that cannot be used, means they were given.
+    bool opensAgain = false;
+    const int32_t pendingBefore = LoadQueue(opensAgain);
     if (Models::GameData* ledger = Ledger()) {
         int32_t a = ledger->GetMaterialCount(product->type);
-        if (a < defaultProductionCount)
+        if (a < defaultProductionCount && !opensAgain)
             a = defaultProductionCount;
         ledger->SetMaterial(product->type, a);
         GameDataController::Instance->SaveGame();
@@ -173,8 +186,9 @@ void MachineController::ShowProduceArea() {
         for (int32_t i = 0; i < std::min(a, kMostPileItemsShown); ++i)
             Spawn3DProduct(true);
     }
-    // Productions the worker paid for in an earlier run and never saw land.
-    savedPending_ = LoadQueue();
+    // Productions the worker paid for in an earlier run and never saw land. A missing or
+    // refused file is written again at once, so the next start knows the gift was given.
+    savedPending_ = pendingBefore;
     inProgressProducts += savedPending_;
     SaveQueue();
     if (gameObject().activeInHierarchy())

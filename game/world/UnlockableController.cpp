@@ -7,6 +7,7 @@
 #include "game/flow/LevelController.h"
 #include "game/guidance/GuidanceItemController.h"
 #include "game/state/SaveFormat.h"
+#include "game/state/SaveRanges.h"
 #include "game/world/BridgeController.h"
 #include "game/world/ChestController.h"
 #include "game/world/EditTime.h"
@@ -348,6 +349,13 @@ void UnlockableController::LoadGame() {
         auto bytes = folder.Read(name);
         Result<SavedGame> record =
             bytes ? DecodeSavedGame(bytes.value()) : Result<SavedGame>(Error{bytes.error()});
+        if (record) {
+            std::vector<int32_t> prices;
+            for (const PriceForUnlock& p : priceForUnlocks)
+                prices.push_back(p.materialCount);
+            if (tw::Status inRange = CheckSavedGameRanges(record.value(), prices); !inRange)
+                record = Error{inRange.error()};
+        }
         if (record) {
             savedGame = std::move(record).value();
             loaded = true;

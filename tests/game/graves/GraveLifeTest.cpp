@@ -3,6 +3,10 @@
 // 19 passes with the clumps flying back, the tombstone, the pay-out, the prompts with the
 // worker inside, and the label tint.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "game/flow/LevelController.h"
 #include "game/graves/OnePointController.h"
@@ -376,19 +380,58 @@ TEST_F(GraveLifeTest, ADesignersPassOverTheSceneSavesNothing) {
 namespace tw::test {
 namespace {
 
-TEST_F(GraveLifeTest, AFileThatCannotBeReadIsNeitherMovedNorSavedOver) {
-    // Far larger than any grave record: refused before it is read.
-    const std::vector<uint8_t> big(64 * 1024, 7);
-    ASSERT_TRUE(w->System<Storage>().folder().Write("/Land_0_2.save", big));
-    testing::internal::CaptureStderr();
-    Restart();
-    Hit(Grave("/Island/Land_0/Lone"));
-    w->System<Storage>().Flush();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Land_0_2.save"), std::string::npos) << err;
-    auto bytes = w->System<Storage>().folder().Read("/Land_0_2.save");
-    ASSERT_TRUE(bytes.ok()) << bytes.error();
-    EXPECT_EQ(bytes.value(), big) << "left as it was";
+/// The files in the data folder's rejected/ whose names start with `name` (without "/").
+std::vector<std::filesystem::path> RejectedFiles(const std::filesystem::path& root,
+                                                 const std::string& name) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(root / "rejected", ec))
+        if (e.path().filename().string().starts_with(name))
+            out.push_back(e.path());
+    return out;
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An oversized file is content the game refuses: it is kept in rejected/ and the grave
+// starts a fresh file. A FIFO is not a file the game can read at all: it is left where it
+// is and never saved over.
+TEST_F(GraveLifeTest, AnOversizedFileIsSetAsideAndOneThatCannotBeReadIsLeftAlone) {
+    const std::filesystem::path file = data.path() / "Land_0_2.save";
+    const std::vector<uint8_t> big(64 * 1024, 7);  // far larger than any grave record
+    {
+        SCOPED_TRACE("oversized");
+        ASSERT_TRUE(w->System<Storage>().folder().Write("/Land_0_2.save", big));
+        testing::internal::CaptureStderr();
+        Restart();
+        Hit(Grave("/Island/Land_0/Lone"));
+        w->System<Storage>().Flush();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Land_0_2.save: 65536 bytes, above the 4096"), std::string::npos) << err;
+        const auto rejected = RejectedFiles(data.path(), "Land_0_2.save");
+        ASSERT_EQ(rejected.size(), 1u);
+        EXPECT_EQ(FileBytes(rejected[0]), big) << "kept whole";
+        ASSERT_TRUE(File("Land_0_2"));
+        EXPECT_FLOAT_EQ(File("Land_0_2")->digProgress, 20) << "a fresh file from the hit on";
+    }
+    {
+        SCOPED_TRACE("FIFO");
+        w->System<Storage>().Flush();
+        w.reset();
+        std::filesystem::remove(file);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        testing::internal::CaptureStderr();
+        Open();
+        Hit(Grave("/Island/Land_0/Lone"));
+        w->System<Storage>().Flush();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Land_0_2.save"), std::string::npos) << err;
+        EXPECT_TRUE(std::filesystem::is_fifo(file)) << "left as it was, not saved over";
+        EXPECT_EQ(RejectedFiles(data.path(), "Land_0_2.save").size(), 1u) << "not moved";
+    }
 }
 
 }  // namespace
@@ -397,7 +440,7 @@ TEST_F(GraveLifeTest, AFileThatCannotBeReadIsNeitherMovedNorSavedOver) {
 namespace tw::test {
 namespace {
 
-TEST_F(DroppedGraveTest, APayoutFileThatCannotBeReadIsLeftAloneAndNotSavedOver) {
+TEST_F(DroppedGraveTest, AnOversizedPayoutFileIsSetAsideAndTheNextDebtIsSavedAfresh) {
     std::string huge = "{\"owed\": {\"Land_0_0\": 5}}";
     huge.resize(GravePayouts::kMaxBytes + 1, ' ');
     ASSERT_TRUE(w->System<Storage>().folder().Write(
@@ -406,14 +449,18 @@ TEST_F(DroppedGraveTest, APayoutFileThatCannotBeReadIsLeftAloneAndNotSavedOver) 
     Restart();
     GraveController& g = Plain();
     DigOut(g);
-    Drop(g.DropCoffin(1.0f));  // owes, and would save the pay-out file
-    Step(5);
+    Drop(g.DropCoffin(1.0f));  // owes, and saves the pay-out file
     w->System<Storage>().Flush();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("GravePayouts.json"), std::string::npos) << err;
+    EXPECT_NE(err.find("GravePayouts.json: 65537 bytes, above the 65536"), std::string::npos)
+        << err;
+    const auto rejected = RejectedFiles(data.path(), "GravePayouts.json");
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(FileBytes(rejected[0]).size(), huge.size()) << "kept whole";
     auto bytes = w->System<Storage>().folder().Read(GravePayouts::kFileName);
     ASSERT_TRUE(bytes.ok()) << bytes.error();
-    EXPECT_EQ(bytes.value().size(), huge.size()) << "left as it was";
+    EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()),
+              "{\"owed\":{\"Land_1_0\":5}}\n");
 }
 
 }  // namespace

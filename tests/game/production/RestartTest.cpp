@@ -16,6 +16,18 @@ protected:
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(data.path() / name.substr(1), std::ios::binary) << text;
     }
+    /// The game is closed, `name` is replaced by `text` behind its back, and it starts again.
+    void RestartWith(const std::string& name, const std::string& text) {
+        w->System<Storage>().Flush();
+        w.reset();
+        Write(name, text);
+        Open();
+    }
+    std::string Read(const std::string& name) {
+        w->System<Storage>().Flush();
+        std::ifstream in(data.path() / name.substr(1), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
 };
 
 TEST_F(RestartTest, ConverterProductionsPaidForAndNotLandedResumeAtTheNextStart) {
@@ -110,14 +122,14 @@ TEST_F(RestartTest, DamagedMachineFilesAreReportedSetAsideAndIgnored) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Write("/Mason.MachineQueue.save", c.text);
         testing::internal::CaptureStderr();
-        Restart();
+        RestartWith("/Mason.MachineQueue.save", c.text);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("/Mason.MachineQueue.save: "), std::string::npos) << log;
         EXPECT_NE(log.find(c.says), std::string::npos) << log;
         EXPECT_EQ(Converter("Mason").inProgressProducts, 0);
-        EXPECT_FALSE(std::filesystem::exists(data.path() / "Mason.MachineQueue.save"));
+        // In its place a sound file, so the next start knows the machine opened before.
+        EXPECT_EQ(Read("/Mason.MachineQueue.save"), "{\"pending\":0,\"version\":1}\n");
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path() / "rejected"),
                             std::filesystem::directory_iterator()),
@@ -125,19 +137,18 @@ TEST_F(RestartTest, DamagedMachineFilesAreReportedSetAsideAndIgnored) {
         << "every damaged file kept";
 
     // A count the column could never hold is capped, not spawned.
-    Write("/Workshop.MachineStock.save",
-          "{\"version\": 1, \"defaultsGiven\": 1, \"waiting\": 2000000000, \"stock\": [8, 3]}");
     testing::internal::CaptureStderr();
-    Restart();
+    RestartWith(
+        "/Workshop.MachineStock.save",
+        "{\"version\": 1, \"defaultsGiven\": 1, \"waiting\": 2000000000, \"stock\": [8, 3]}");
     EXPECT_NE(testing::internal::GetCapturedStderr().find(
                   "/Workshop.MachineStock.save: field \"waiting\""),
               std::string::npos);
     EXPECT_EQ(Workshop().spawnedObjects.size(), 5u) << "a column of 4, plus one";
     EXPECT_EQ(Workshop().needMaterials[0].tempCapacity, 3) << "stock by material (8 is Lumber)";
 
-    Write("/Mason.MachineQueue.save", std::string(5000, ' '));
     testing::internal::CaptureStderr();
-    Restart();
+    RestartWith("/Mason.MachineQueue.save", std::string(5000, ' '));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("/Mason.MachineQueue.save"),
               std::string::npos)
         << "refused above the size cap";

@@ -220,7 +220,9 @@ void UnlockableController::Unlock(bool animate) {
         }
     } else if (unlockType == UnlockType::Chest) {
         // A chest opened in an earlier run has handed out its tool already: it is not
-        // shown again.
+        // shown again, and the tool stays owned whatever the game record says.
+        if (auto* chest = GetComponent<ChestController>())
+            chest->KeepTool();
         OnUnlock.Invoke();
         gameObject().SetActive(false);
         return;

@@ -3,6 +3,10 @@
 // chest opened once never runs its sequence again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "game/state/SaveFormat.h"
 #include "game/world/ChestController.h"
 #include "game/world/ChestLid.h"
@@ -136,6 +140,36 @@ TEST_F(ChestControllerTest, AGameClosedDuringTheRewardKeepsTheTool) {
     EXPECT_TRUE(gdc->GameData.ShovelUnlocked);
     auto* chest = world->FindObjectOfType<ChestController>(true);
     EXPECT_FALSE(chest->gameObject().activeSelf());
+}
+
+// An open chest on disk means its tool is owned: beside a game record that is gone or
+// damaged (set aside, a fresh one played), the tool comes back at the next start.
+TEST_F(ChestControllerTest, AnOpenChestGivesItsToolBackToAFreshOrDamagedGameRecord) {
+    const std::filesystem::path record = data.path() / "GameData.save";
+    const std::function<void()> damage[] = {
+        [&] { std::filesystem::remove(record); },
+        [&] { std::filesystem::resize_file(record, 40); },
+        [&] { std::ofstream(record, std::ios::binary | std::ios::trunc) << "not a save stream"; },
+    };
+    for (size_t i = 0; i < std::size(damage); ++i) {
+        SCOPED_TRACE("damage " + std::to_string(i));
+        WipeData();
+        StartWithChest();
+        PayChest();
+        Step(3.5);  // the whole reward
+        world->System<Storage>().Flush();
+        world.reset();
+        damage[i]();
+        testing::internal::CaptureStderr();
+        Start();
+        testing::internal::GetCapturedStderr();
+        auto* chest = world->FindObjectOfType<UnlockableChestController>(true);
+        ASSERT_NE(chest, nullptr);
+        EXPECT_EQ(chest->status, Status::Unlocked);
+        EXPECT_TRUE(gdc->GameData.ShovelUnlocked) << "the open chest's tool";
+        EXPECT_FALSE(gdc->GameData.AxeUnlocked) << "and nothing else";
+        EXPECT_TRUE(GameOnDisk().ShovelUnlocked) << "saved with it";
+    }
 }
 
 TEST_F(ChestControllerTest, AChestWithoutAToolOrWithoutARewardModelGivesNothing) {

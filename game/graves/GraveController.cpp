@@ -8,6 +8,7 @@
 #include "game/player/PlayerController.h"
 #include "game/state/SaveFormat.h"
 #include "game/state/SaveRanges.h"
+#include "game/state/SideFile.h"
 #include "game/world/EditTime.h"
 #include "game/world/PlatformController.h"
 #include "game/world/UnlockableController.h"
@@ -104,29 +105,23 @@ void GraveController::LoadGame() {
     bool loaded = false;
     if (!key.empty()) {
         const std::string name = "/" + key + ".save";
-        Storage& storage = world().System<Storage>();
-        SaveFile file = storage.Load(name);
-        Result<SaveGraveRecord> record = Error{file.error};
-        if (file.state == SaveFile::State::Read) {
-            record = file.bytes.size() > kMaxGraveFileBytes
-                         ? Result<SaveGraveRecord>(Error{
-                               std::to_string(file.bytes.size()) + " bytes, above the " +
-                               std::to_string(kMaxGraveFileBytes) + " a grave record can take"})
-                         : DecodeSaveGrave(file.bytes);
-            if (record)
-                if (Status inRange = CheckSaveGraveRanges(record.value(), maxProgress); !inRange)
-                    record = Error{inRange.error()};
-        }
+        // A refused file is kept in rejected/, so the next hit starts a fresh file without
+        // destroying it.
+        auto record = LoadSideFile<SaveGraveRecord>(
+            world(), name, kMaxGraveFileBytes,
+            [this](std::span<const uint8_t> bytes) -> Result<SaveGraveRecord> {
+                Result<SaveGraveRecord> r = DecodeSaveGrave(bytes);
+                if (r)
+                    if (Status inRange = CheckSaveGraveRanges(r.value(), maxProgress); !inRange)
+                        return Error{inRange.error()};
+                return r;
+            });
         if (record) {
-            savedGame = record.value();
+            savedGame = *record;
             loaded = true;
-        } else if (file.state == SaveFile::State::Read || file.state == SaveFile::State::Rejected) {
-            // Kept aside in rejected/, so the next hit starts a fresh file without destroying
-            // it; one that cannot be moved is not saved over (Storage keeps it).
-            storage.Reject(name, record.error());
         }
         // A file the device would not give stays where it is and is not saved over either.
-        savingBlocked_ = storage.IsKept(name);
+        savingBlocked_ = world().System<Storage>().IsKept(name);
     }
     if (!loaded)
         savedGame.digProgress = 0;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/state/SideFile.h"
 #include "game/world/EditTime.h"
 #include "platform/storage/Storage.h"
 
@@ -74,19 +75,8 @@ void GravePayouts::Load() {
     if (loaded_)
         return;
     loaded_ = true;
-    Storage& storage = world_.System<Storage>();
-    SaveFile file = storage.Load(kFileName);
-    Result<Debts> parsed = Error{file.error};
-    if (file.state == SaveFile::State::Read)
-        parsed = Parse(file.bytes);
-    if (parsed) {
-        owed_ = std::move(parsed).value();
-        return;
-    }
-    // A damaged or oversized file goes to rejected/ and the game goes on owing nothing; one
-    // the device would not give stays, and Storage does not save over it this run.
-    if (file.state == SaveFile::State::Read || file.state == SaveFile::State::Rejected)
-        storage.Reject(kFileName, parsed.error());
+    if (auto debts = LoadSideFile<Debts>(world_, kFileName, kMaxBytes, &GravePayouts::Parse))
+        owed_ = std::move(*debts);
 }
 
 int32_t GravePayouts::Owed(const std::string& key) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "game/state/SideFile.h"
 #include "platform/core/World.h"
 #include "platform/scene/Reflect.h"
 #include "platform/storage/Storage.h"
@@ -68,23 +69,16 @@ Result<MachineFile> ParseMachineFile(std::span<const uint8_t> bytes,
 std::optional<MachineFile> LoadMachineFile(World& world, const std::string& name,
                                            const std::vector<std::string>& required,
                                            const MachineFileCheck& check, bool* existed) {
-    Storage& storage = world.System<Storage>();
-    SaveFile loaded = storage.Load(name);
-    if (existed)
-        *existed = loaded.state != SaveFile::State::Missing;
-    Result<MachineFile> file = Error{loaded.error};
-    if (loaded.state == SaveFile::State::Read) {
-        file = ParseMachineFile(loaded.bytes, required);
-        if (file && check)
-            if (Status fits = check(file.value()); !fits)
-                file = Error{fits.error()};
-    }
-    if (file)
-        return std::move(file).value();
-    // Unreadable: left in place, and Storage does not save over it.
-    if (loaded.state == SaveFile::State::Read || loaded.state == SaveFile::State::Rejected)
-        storage.Reject(name, file.error());
-    return std::nullopt;
+    return LoadSideFile<MachineFile>(
+        world, name, kMachineFileMaxBytes,
+        [&](std::span<const uint8_t> bytes) -> Result<MachineFile> {
+            Result<MachineFile> file = ParseMachineFile(bytes, required);
+            if (file && check)
+                if (Status fits = check(file.value()); !fits)
+                    return Error{fits.error()};
+            return file;
+        },
+        existed);
 }
 
 void SaveMachineFile(World& world, const std::string& name, const MachineFile& file) {

@@ -5,6 +5,7 @@
 
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
+#include "game/player/CarriedStack.h"
 #include "game/production/CorpseBoats.h"
 #include "game/production/MachineFile.h"
 #include "game/world/UnlockableController.h"
@@ -181,9 +182,11 @@ void MachineController::ShowProduceArea() {
             a = defaultProductionCount;
         ledger->SetMaterial(product->type, a);
         GameDataController::Instance->SaveGame();
-        // The ledger keeps every unit; the pile shows no more than a column can sensibly
-        // hold, so a large (or damaged) count cannot spawn without bound.
-        for (int32_t i = 0; i < std::min(a, kMostPileItemsShown); ++i)
+        // The ledger keeps every unit, the ones on the worker's back too, which stand there
+        // and not on the pile; the pile shows no more than a column can sensibly hold, so a
+        // large (or damaged) count cannot spawn without bound.
+        const int32_t piled = a - world().System<CarriedStack>().Count(product->type);
+        for (int32_t i = 0; i < std::min(piled, kMostPileItemsShown); ++i)
             Spawn3DProduct(true);
     }
     // Productions the worker paid for in an earlier run and never saw land. A missing or

@@ -562,6 +562,12 @@ Routine ProductMachineController::GetProducts() {
         if (Models::GameData* ledger = Ledger())
             ledger->AddMaterial(getMaterial->type, 1);
         PickSpawnedObjects(&obj);
+        // The credit, the item leaving the column and (through the worker) the stack that
+        // took it are saved in one frame: a game ended between two items keeps each item in
+        // exactly one place.
+        if (GameDataController::Instance)
+            GameDataController::Instance->SaveGame();
+        SaveStock();
         co_await WaitForSeconds{0.1f};
     }
     if (LevelController::instance && LevelController::instance->UIController)

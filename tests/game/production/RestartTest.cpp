@@ -83,6 +83,54 @@ TEST_F(RestartTest, ProductMachineStockAndWaitingProductsSurviveARestart) {
     EXPECT_EQ(Count(MaterialType::Coffin), 1);
 }
 
+// What the worker carries at quit is on its back at the next start; the ledger counted it
+// all along, so the pile it came from does not show it a second time.
+TEST_F(RestartTest, TheCarriedStackComesBackAsTheLedgerCountsIt) {
+    auto carried = [&] {
+        std::vector<MaterialType> kinds;
+        for (const auto& m : worker->stackedObjects)
+            kinds.push_back(m->material->type);
+        return kinds;
+    };
+    ProductMachineController& m = Workshop();
+    m.handToStack = true;
+    Set(MaterialType::Lumber, 2);
+    Set(MaterialType::Corpse, 1);
+    m.CheckMaterials();
+    Step(0.3 + 1.6 + 2.3);
+    m.StartGetProducts();
+    MachineController& mason = Converter("Mason");
+    Set(MaterialType::Stone, 2);
+    mason.StartProduction(mason.gameObject().position());
+    mason.StartProduction(mason.gameObject().position());
+    Step(2.5);
+    ProduceController& pile = *mason.produceController;
+    ASSERT_EQ(pile.productCount(), 2);
+    ASSERT_TRUE(worker->StackMaterial(pile.materialControllers.back().get()));
+    pile.materialControllers.pop_back();
+    Step(0.5);
+    const std::vector<MaterialType> both = {MaterialType::Coffin, MaterialType::TombStone};
+    ASSERT_EQ(carried(), both);
+    ASSERT_EQ(Count(MaterialType::Coffin), 1);
+    ASSERT_EQ(Count(MaterialType::TombStone), 2);
+
+    Restart();
+    EXPECT_EQ(carried(), both) << "bottom first, as carried";
+    EXPECT_EQ(Count(MaterialType::Coffin), 1);
+    EXPECT_EQ(Count(MaterialType::TombStone), 2);
+    EXPECT_EQ(Converter("Mason").produceController->productCount(), 1)
+        << "the other tombstone is on the worker's back";
+    for (const auto& item : worker->stackedObjects)
+        EXPECT_EQ(item->gameObject().parent(), worker->stackArea.get()) << "on its back";
+
+    // A stack the ledger does not count (its credit never reached the disk) makes nothing.
+    Set(MaterialType::Coffin, 0);
+    GameDataController::Instance->SaveGame();
+    Restart();
+    EXPECT_EQ(carried(), std::vector<MaterialType>{MaterialType::TombStone});
+    EXPECT_EQ(Read("/WorkerStack.json"), "{\"stack\":[\"TombStone\"]}\n");
+}
+
 TEST_F(RestartTest, DefaultCorpsesAreGivenOnceAndThePileIsRebuiltFromTheLastRun) {
     GameObject& chapel = Obj("/Chapel");
     auto& m = *chapel.GetComponent<ProductMachineController>();

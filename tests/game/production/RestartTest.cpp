@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/production/MachineFile.h"
 #include "platform/scene/Assets.h"
 #include "tests/game/production/ProductionFixture.h"
 
@@ -129,6 +130,37 @@ TEST_F(RestartTest, TheCarriedStackComesBackAsTheLedgerCountsIt) {
     Restart();
     EXPECT_EQ(carried(), std::vector<MaterialType>{MaterialType::TombStone});
     EXPECT_EQ(Read("/WorkerStack.json"), "{\"stack\":[\"TombStone\"]}\n");
+}
+
+// A product lands in its column a quarter of productTime before it is finished; a stock
+// save in between (here the pick-up's) must count its boards once, as stock or as the
+// product waiting, never as both.
+TEST_F(RestartTest, AStockSaveWhileAProductLandsCountsItsMaterialsOnce) {
+    ProductMachineController& m = Workshop();
+    Set(MaterialType::Lumber, 2);
+    Set(MaterialType::Corpse, 1);
+    m.CheckMaterials();
+    Step(0.3 + 1.6);
+    ASSERT_EQ(m.productCount, 1);
+    auto boardsKept = [&] {
+        const std::string text = Read("/Workshop.MachineStock.save");
+        auto file = ParseMachineFile(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), {"waiting"});
+        EXPECT_TRUE(file.ok()) << text;
+        int32_t boards = 0;
+        for (size_t i = 0; file && i + 1 < file->stock.size(); i += 2)
+            if (file->stock[i] == static_cast<int32_t>(MaterialType::Lumber))
+                boards = file->stock[i + 1];
+        return file ? boards + 2 * file->Get("waiting") : -1;
+    };
+    for (double t = 0; t < 2.1; t += 0.1) {  // pickable from 2.2 s
+        SCOPED_TRACE("at " + std::to_string(t) + " s of the product");
+        m.StartGetProducts();  // nothing is pickable yet: only the stock is saved
+        Frames(1);
+        EXPECT_EQ(boardsKept(), 2);
+        Step(0.1 - 1.0 / 60);
+    }
+    EXPECT_EQ(m.spawnedObjects.size(), 1u);
 }
 
 TEST_F(RestartTest, DefaultCorpsesAreGivenOnceAndThePileIsRebuiltFromTheLastRun) {

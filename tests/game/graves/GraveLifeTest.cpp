@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <span>
 
 #include "game/flow/LevelController.h"
 #include "game/graves/OnePointController.h"
@@ -439,6 +441,50 @@ TEST_F(GraveLifeTest, AnOversizedFileIsSetAsideAndOneThatCannotBeReadIsLeftAlone
 
 namespace tw::test {
 namespace {
+
+TEST_F(GraveLifeTest, AProgressOutsideTheGraveOrNotANumberIsSetAsideAndTheGraveStartsAfresh) {
+    const float values[] = {-1, 101, 3e38f, -3e38f, std::numeric_limits<float>::quiet_NaN()};
+    for (float v : values) {
+        SCOPED_TRACE(v);
+        SaveGraveRecord r;
+        r.graveState = GraveState::original;
+        r.digProgress = v;
+        Store("Land_0_2", r);
+        testing::internal::CaptureStderr();
+        Restart();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Land_0_2.save: "), std::string::npos) << err;
+        EXPECT_NE(err.find("digProgress"), std::string::npos) << err;
+        EXPECT_FLOAT_EQ(Grave("/Island/Land_0/Lone").currentProgress, 0);
+        Hit(Grave("/Island/Land_0/Lone"));
+        EXPECT_FLOAT_EQ(File("Land_0_2")->digProgress, 20) << "a fresh file";
+    }
+    EXPECT_EQ(RejectedFiles(data.path(), "Land_0_2.save").size(), std::size(values));
+}
+
+// What one grave can owe: its pay-out, 1 to 5 coins.
+TEST(GravePayoutsTest, OwedCoinsOutOfRangeRefuseTheFile) {
+    struct Case {
+        const char* owed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"1", true},           {"5", true},     {"0", false},
+        {"6", false},          {"-1", false},   {"-2147483648", false},
+        {"2147483647", false}, {"3e38", false}, {"-3e38", false},
+        {"NaN", false},        {"2.5", false},  {"\"5\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owed);
+        const std::string text = std::string("{\"owed\": {\"Land_0_0\": ") + c.owed + "}}";
+        auto debts = GravePayouts::Parse(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        EXPECT_EQ(debts.ok(), c.accepted) << (debts ? "" : debts.error());
+        if (!debts && std::string_view(c.owed) != "NaN") {
+            EXPECT_EQ(debts.error(), "owed.Land_0_0: expected a whole number of coins in 1..5");
+        }
+    }
+}
 
 TEST_F(DroppedGraveTest, AnOversizedPayoutFileIsSetAsideAndTheNextDebtIsSavedAfresh) {
     std::string huge = "{\"owed\": {\"Land_0_0\": 5}}";

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "game/production/MachineFile.h"
+#include "game/world/UnlockableController.h"
 #include "platform/scene/Assets.h"
 #include "tests/game/production/ProductionFixture.h"
 
@@ -82,6 +83,104 @@ TEST_F(RestartTest, ProductMachineStockAndWaitingProductsSurviveARestart) {
     Restart();
     EXPECT_TRUE(Workshop().spawnedObjects.empty());
     EXPECT_EQ(Count(MaterialType::Coffin), 1);
+}
+
+// The default items are a gift of a machine's first opening: a machine file found damaged
+// later (set aside, the machine starting without it) does not hand them out again, nor does
+// the start after that.
+TEST_F(RestartTest, ADamagedMachineFileNeverHandsOutTheDefaultItemsAgain) {
+    Obj("/Chapel").SetActive(true);  // two corpses by default
+    ASSERT_EQ(Count(MaterialType::Corpse), 2);
+    auto& kiln = *Converter("Kiln").GetComponent<UnlockableController>();
+    kiln.Unlock(false);  // three tombstones by default
+    ASSERT_EQ(Count(MaterialType::TombStone), 3);
+    Set(MaterialType::Corpse, 0);  // both used, all three delivered
+    Set(MaterialType::TombStone, 0);
+    GameDataController::Instance->SaveGame();
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 2));
+        w->System<Storage>().Flush();
+        w.reset();
+        if (start == 0) {
+            Write("/Chapel.MachineStock.save", "{\"version\": 1, \"waiting\"");
+            Write("/Kiln_0.MachineQueue.save", "{\"pending\": -1}");
+        }
+        testing::internal::CaptureStderr();
+        Open();
+        // As the tile registry does at start-up: the kiln is restored bought.
+        Converter("Kiln").GetComponent<UnlockableController>()->SetUnlock();
+        ASSERT_TRUE(Converter("Kiln").opened());
+        Obj("/Chapel").SetActive(true);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (start == 0) {
+            EXPECT_NE(log.find("Chapel.MachineStock.save: "), std::string::npos) << log;
+            EXPECT_NE(log.find(Converter("Kiln").QueueFileName() + ": "), std::string::npos) << log;
+        }
+        EXPECT_EQ(Count(MaterialType::Corpse), 0) << log;
+        EXPECT_EQ(
+            Obj("/Chapel").GetComponent<ProductMachineController>()->corpseStackArea->childCount(),
+            0u);
+        EXPECT_EQ(Count(MaterialType::TombStone), 0);
+        EXPECT_EQ(Converter("Kiln").produceController->productCount(), 0);
+    }
+}
+
+// Every count of the machine files over its edge values: what the machine can hold is taken,
+// anything else refuses the file with the field named.
+TEST_F(RestartTest, MachineFileCountsOutOfTheMachinesRangeRefuseTheFile) {
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* says;  // empty: accepted
+        int32_t taken;     // accepted: the Mason's pending productions, or the Workshop's boards
+    };
+    const std::string queue = "{\"version\": 1, \"pending\": ";
+    const std::string stock =
+        "{\"version\": 1, \"defaultsGiven\": 1, \"waiting\": 0, \"stock\": [8, ";
+    const char* whole = "expected a whole number from 0";
+    const char* wholes = "expected whole numbers from 0";
+    const Case cases[] = {
+        {"/Mason.MachineQueue.save", queue + "0}", "", 0},
+        {"/Mason.MachineQueue.save", queue + "4}", "", 4},
+        {"/Mason.MachineQueue.save", queue + "5}",
+         "field \"pending\": 5 is beyond the pile's room of 4", 0},
+        {"/Mason.MachineQueue.save", queue + "2147483647}", "is beyond the pile's room of 4", 0},
+        {"/Mason.MachineQueue.save", queue + "-1}", whole, 0},
+        {"/Mason.MachineQueue.save", queue + "-2147483648}", whole, 0},
+        {"/Mason.MachineQueue.save", queue + "3e38}", whole, 0},
+        {"/Mason.MachineQueue.save", queue + "-3e38}", whole, 0},
+        {"/Mason.MachineQueue.save", queue + "NaN}", "not a JSON object", 0},
+        {"/Workshop.MachineStock.save", stock + "0]}", "", 0},
+        {"/Workshop.MachineStock.save", stock + "10]}", "", 10},
+        {"/Workshop.MachineStock.save", stock + "11]}", "11 units of Lumber beyond the limit of 10",
+         0},
+        {"/Workshop.MachineStock.save", stock + "2147483647]}", "beyond the limit of 10", 0},
+        {"/Workshop.MachineStock.save", stock + "-1]}", wholes, 0},
+        {"/Workshop.MachineStock.save", stock + "-2147483648]}", wholes, 0},
+        {"/Workshop.MachineStock.save", stock + "3e38]}", wholes, 0},
+        {"/Workshop.MachineStock.save", stock + "1, 6, 1, 8, 1]}",
+         "field \"stock\": 6 numbers for a recipe of 2 lines", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        RestartWith(c.file, c.text);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const bool mason = std::string_view(c.file) == "/Mason.MachineQueue.save";
+        // Productions still to come, or made and piled since the start.
+        const int32_t taken = mason ? Converter("Mason").pendingProductions() +
+                                          Converter("Mason").produceController->productCount()
+                                    : Workshop().needMaterials[0].tempCapacity;
+        if (*c.says == '\0') {
+            EXPECT_EQ(log.find(c.file), std::string::npos) << log;
+            EXPECT_EQ(taken, c.taken);
+        } else {
+            EXPECT_NE(log.find(std::string(c.file) + ": "), std::string::npos) << log;
+            EXPECT_NE(log.find(c.says), std::string::npos) << log;
+            EXPECT_EQ(taken, 0) << "the machine starts without it";
+        }
+    }
 }
 
 // What the worker carries at quit is on its back at the next start; the ledger counted it

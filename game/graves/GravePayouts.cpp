@@ -71,6 +71,13 @@ Result<GravePayouts::Debts> GravePayouts::Parse(std::span<const uint8_t> bytes) 
     return out;
 }
 
+std::string GravePayouts::Encode(const Debts& debts) {
+    Json owed = Json::object();
+    for (auto& [key, coins] : debts)
+        owed[key] = coins;
+    return Json{{"owed", owed}}.dump() + "\n";
+}
+
 void GravePayouts::Load() {
     if (loaded_)
         return;
@@ -102,10 +109,7 @@ void GravePayouts::Settle(const std::string& key) {
 void GravePayouts::Save() {
     if (!IsPlaying(world_))
         return;
-    Json owed = Json::object();
-    for (auto& [key, coins] : owed_)
-        owed[key] = coins;
-    const std::string text = Json{{"owed", owed}}.dump() + "\n";
+    const std::string text = Encode(owed_);
     if (Status s = world_.System<Storage>().Save(kFileName, {text.begin(), text.end()}); !s)
         std::fprintf(stderr, "%s\n", s.error().c_str());
 }

@@ -34,6 +34,8 @@ public:
     using Debts = std::map<std::string, int32_t, std::less<>>;
     /// The debts in `bytes`, or the reason (naming the field) they are refused.
     static Result<Debts> Parse(std::span<const uint8_t> bytes);
+    /// The file's bytes for `debts`, as Parse reads them back.
+    static std::string Encode(const Debts& debts);
 
     explicit GravePayouts(World& world) : world_(world) {}
 

@@ -81,13 +81,17 @@ std::optional<MachineFile> LoadMachineFile(World& world, const std::string& name
         existed);
 }
 
-void SaveMachineFile(World& world, const std::string& name, const MachineFile& file) {
+std::string EncodeMachineFile(const MachineFile& file) {
     Json j = Json::object();
     for (const auto& [k, v] : file.values)
         j[k] = v;
     if (!file.stock.empty())
         j["stock"] = file.stock;
-    const std::string text = j.dump() + "\n";
+    return j.dump() + "\n";
+}
+
+void SaveMachineFile(World& world, const std::string& name, const MachineFile& file) {
+    const std::string text = EncodeMachineFile(file);
     if (Status s =
             world.System<Storage>().Save(name, std::vector<uint8_t>(text.begin(), text.end()));
         !s)

@@ -56,6 +56,9 @@ std::optional<MachineFile> LoadMachineFile(World& world, const std::string& name
                                            const MachineFileCheck& check = {},
                                            bool* existed = nullptr);
 
+/// The file's bytes as SaveMachineFile writes them: ParseMachineFile reads them back as `file`.
+std::string EncodeMachineFile(const MachineFile& file);
+
 /// Asks Storage to write `file` under `name`; a refused save is reported on stderr.
 void SaveMachineFile(World& world, const std::string& name, const MachineFile& file);
 

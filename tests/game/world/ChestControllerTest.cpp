@@ -2,6 +2,7 @@
 // tool and hides the chest; the tool is owned for good from the moment of payment, and a
 // chest opened once never runs its sequence again.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -146,20 +147,41 @@ TEST_F(ChestControllerTest, AGameClosedDuringTheRewardKeepsTheTool) {
 // damaged (set aside, a fresh one played), the tool comes back at the next start.
 TEST_F(ChestControllerTest, AnOpenChestGivesItsToolBackToAFreshOrDamagedGameRecord) {
     const std::filesystem::path record = data.path() / "GameData.save";
-    const std::function<void()> damage[] = {
-        [&] { std::filesystem::remove(record); },
-        [&] { std::filesystem::resize_file(record, 40); },
-        [&] { std::ofstream(record, std::ios::binary | std::ios::trunc) << "not a save stream"; },
+    struct Damage {
+        const char* what;
+        std::function<void()> apply;
+        bool saved;  // false: a file the game cannot read at all is never saved over
+    };
+    const Damage damage[] = {
+        {"gone", [&] { std::filesystem::remove(record); }, true},
+        {"truncated", [&] { std::filesystem::resize_file(record, 40); }, true},
+        {"random bytes",
+         [&] { std::ofstream(record, std::ios::binary | std::ios::trunc) << "not a save stream"; },
+         true},
+        {"a FIFO",
+         [&] {
+             std::filesystem::remove(record);
+             ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+         },
+         false},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(record);
+             std::filesystem::create_directory(record);
+         },
+         false},
     };
     for (size_t i = 0; i < std::size(damage); ++i) {
-        SCOPED_TRACE("damage " + std::to_string(i));
+        SCOPED_TRACE(damage[i].what);
+        if (!damage[i].saved)
+            std::filesystem::remove_all(record);  // the last case's FIFO or folder
         WipeData();
         StartWithChest();
         PayChest();
         Step(3.5);  // the whole reward
         world->System<Storage>().Flush();
         world.reset();
-        damage[i]();
+        damage[i].apply();
         testing::internal::CaptureStderr();
         Start();
         testing::internal::GetCapturedStderr();
@@ -168,8 +190,11 @@ TEST_F(ChestControllerTest, AnOpenChestGivesItsToolBackToAFreshOrDamagedGameReco
         EXPECT_EQ(chest->status, Status::Unlocked);
         EXPECT_TRUE(gdc->GameData.ShovelUnlocked) << "the open chest's tool";
         EXPECT_FALSE(gdc->GameData.AxeUnlocked) << "and nothing else";
-        EXPECT_TRUE(GameOnDisk().ShovelUnlocked) << "saved with it";
+        if (damage[i].saved) {
+            EXPECT_TRUE(GameOnDisk().ShovelUnlocked) << "saved with it";
+        }
     }
+    std::filesystem::remove_all(record);
 }
 
 TEST_F(ChestControllerTest, AChestWithoutAToolOrWithoutARewardModelGivesNothing) {

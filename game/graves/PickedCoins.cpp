@@ -4,7 +4,6 @@
 
 #include "game/state/SideFile.h"
 #include "game/world/EditTime.h"
-#include "platform/scene/JsonReader.h"
 
 namespace tw {
 
@@ -12,16 +11,10 @@ Result<PickedCoins::Paths> PickedCoins::Parse(std::span<const uint8_t> bytes) {
     if (bytes.size() > kMaxBytes)
         return Error{std::to_string(bytes.size()) + " bytes, above the " +
                      std::to_string(kMaxBytes) + " the picked coins can take"};
-    JsonLimits limits;
-    limits.maxDepth = 2;
-    limits.maxStringBytes = kMaxPathBytes;
-    auto j = ParseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                       kFileName.substr(1), limits);
-    if (!j)
-        return Error{j.error()};
-    if (!j->is_object() || j->size() != 1 || !j->contains("picked") || !(*j)["picked"].is_array())
-        return Error{"expected {\"picked\": [...]}"};
-    const nlohmann::json& list = (*j)["picked"];
+    auto parsed = ParseListFile(bytes, kFileName.substr(1), "picked", kMaxPathBytes);
+    if (!parsed)
+        return Error{parsed.error()};
+    const nlohmann::json& list = parsed.value();
     if (list.size() > kMaxCoins)
         return Error{"field picked: " + std::to_string(list.size()) + " coins, more than the " +
                      std::to_string(kMaxCoins) + " a level can hold"};

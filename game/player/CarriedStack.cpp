@@ -7,7 +7,6 @@
 #include "game/player/PlayerController.h"
 #include "game/state/SideFile.h"
 #include "game/world/EditTime.h"
-#include "platform/scene/JsonReader.h"
 
 namespace tw {
 
@@ -15,16 +14,10 @@ Result<std::vector<MaterialType>> CarriedStack::Parse(std::span<const uint8_t> b
     if (bytes.size() > kMaxBytes)
         return Error{std::to_string(bytes.size()) + " bytes, above the " +
                      std::to_string(kMaxBytes) + " the worker's stack can take"};
-    JsonLimits limits;
-    limits.maxDepth = 2;
-    limits.maxStringBytes = 64;
-    auto j = ParseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                       kFileName.substr(1), limits);
-    if (!j)
-        return Error{j.error()};
-    if (!j->is_object() || j->size() != 1 || !j->contains("stack") || !(*j)["stack"].is_array())
-        return Error{"expected {\"stack\": [...]}"};
-    const nlohmann::json& list = (*j)["stack"];
+    auto parsed = ParseListFile(bytes, kFileName.substr(1), "stack", 64);
+    if (!parsed)
+        return Error{parsed.error()};
+    const nlohmann::json& list = parsed.value();
     if (list.size() > most)
         return Error{"field stack: " + std::to_string(list.size()) +
                      " items, more than the worker's stack of " + std::to_string(most) + " holds"};

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Result.h"
 #include "platform/storage/Storage.h"
 
@@ -39,5 +41,10 @@ std::optional<T> LoadSideFile(World& world, std::string_view name, size_t maxByt
         storage.Reject(name, parsed.error());
     return std::nullopt;
 }
+
+/// The list of a file that holds {"<key>": [...]} and nothing else, parsed with bounded
+/// nesting and strings of at most `maxString` bytes; an error names the field.
+Result<nlohmann::json> ParseListFile(std::span<const uint8_t> bytes, std::string_view file,
+                                     std::string_view key, size_t maxString);
 
 }  // namespace tw

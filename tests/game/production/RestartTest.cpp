@@ -262,6 +262,38 @@ TEST_F(RestartTest, AStockSaveWhileAProductLandsCountsItsMaterialsOnce) {
     EXPECT_EQ(m.spawnedObjects.size(), 1u);
 }
 
+TEST_F(RestartTest, ADamagedOrOverlongStackFileIsSetAsideAndTheWorkerStartsEmpty) {
+    Set(MaterialType::Coffin, 20);
+    GameDataController::Instance->SaveGame();
+    std::string seventeen = "{\"stack\": [\"Coffin\"";
+    for (int i = 1; i < 17; ++i)
+        seventeen += ", \"Coffin\"";
+    seventeen += "]}";
+    struct Case {
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"{\"stack\": [\"Coffin\"", "WorkerStack.json: line 1"},
+        {"{\"stack\": 5}", "expected {\"stack\": [...]}"},
+        {"{\"stack\": [\"Coffin\", \"Gold\"]}", "field stack[1]: expected a material's name"},
+        {seventeen, "field stack: 17 items, more than the worker's stack of 16 holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        RestartWith("/WorkerStack.json", c.text);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("WorkerStack.json: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        EXPECT_TRUE(worker->stackedObjects.empty());
+        EXPECT_EQ(Count(MaterialType::Coffin), 20) << "the ledger keeps what it counted";
+    }
+    // Sixteen, the most the stack can hold, are all carried again.
+    RestartWith("/WorkerStack.json", seventeen.substr(0, seventeen.size() - 12) + "]}");
+    EXPECT_EQ(worker->stackedObjects.size(), 16u);
+}
+
 TEST_F(RestartTest, DefaultCorpsesAreGivenOnceAndThePileIsRebuiltFromTheLastRun) {
     GameObject& chapel = Obj("/Chapel");
     auto& m = *chapel.GetComponent<ProductMachineController>();

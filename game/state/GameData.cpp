@@ -24,6 +24,10 @@ int32_t GameData::AddMaterial(MaterialType materialType, int32_t count) {
     return Materials.Set(materialType, Saturated(sum));
 }
 
+int32_t GameData::RaiseLevel() {
+    return TotalLevel = Saturated(static_cast<int64_t>(TotalLevel) + 1);
+}
+
 int32_t GameData::SetMaterial(MaterialType materialType, int32_t count) {
     return Materials.Set(materialType, Saturated(count));
 }

@@ -41,6 +41,9 @@ public:
     /// existing entry keeps its place. Returns the count set. Does not save.
     int32_t SetMaterial(MaterialType materialType, int32_t count);
 
+    /// One more unlock completed: TotalLevel + 1, staying at INT32_MAX. Returns the level.
+    int32_t RaiseLevel();
+
     bool operator==(const GameData&) const = default;
 };
 

@@ -151,7 +151,7 @@ void SetAll(const std::vector<Ref<GameObject>>& objects, bool active) {
 void UnlockableController::Lock() {
     if (autoUnlock) {
         if (GameDataController* gdc = GameDataController::Instance.get()) {
-            gdc->GameData.TotalLevel += 1;
+            gdc->GameData.RaiseLevel();
             ReportLevelComplete(world(), gdc->GameData.TotalLevel, unlockKey);
             gdc->SaveGame();
         }
@@ -181,7 +181,7 @@ void UnlockableController::Unlock(bool animate) {
         return;
     GameDataController* gdc = GameDataController::Instance.get();
     if (animate && gdc) {
-        gdc->GameData.TotalLevel += 1;
+        gdc->GameData.RaiseLevel();
         ReportLevelComplete(world(), gdc->GameData.TotalLevel, unlockKey);
         gdc->SaveGame();
     }

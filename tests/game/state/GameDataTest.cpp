@@ -75,6 +75,10 @@ TEST(GameData, LedgerChangesSaturateAtZeroAndAtTheTopOfTheRange) {
         EXPECT_EQ(g.AddMaterial(MaterialType::Stone, c.change), c.expected);
         EXPECT_EQ(g.GetMaterialCount(MaterialType::Stone), c.expected);
     }
+    Models::GameData top;
+    top.TotalLevel = INT_MAX - 1;
+    EXPECT_EQ(top.RaiseLevel(), INT_MAX);
+    EXPECT_EQ(top.RaiseLevel(), INT_MAX) << "an unlock at the top stays there";
     const Case sets[] = {{0, 0, 0}, {3, -1, 0}, {3, INT_MIN, 0}, {3, INT_MAX, INT_MAX}};
     for (const Case& c : sets) {
         SCOPED_TRACE("set " + std::to_string(c.change));

@@ -144,10 +144,15 @@ std::string MachineController::QueueFileName() const {
 }
 
 int32_t MachineController::LoadQueue(bool& existed) {
-    // A pile with a limit never has more paid for than the room the drops left on it.
+    // An instant machine never queues, and a pile with a limit never has more paid for than
+    // the room the drops left on it.
     auto check = [this](const MachineFile& f) -> Status {
-        if (maxSize >= 0 && f.Get("pending") > maxSize + 1)
-            return Error{"field \"pending\": " + std::to_string(f.Get("pending")) +
+        const int32_t pending = f.Get("pending");
+        if (productionDurationPerItem <= 0 && pending > 0)
+            return Error{"field \"pending\": " + std::to_string(pending) +
+                         " for a machine that makes its products at once"};
+        if (maxSize >= 0 && pending > maxSize + 1)
+            return Error{"field \"pending\": " + std::to_string(pending) +
                          " is beyond the pile's room of " + std::to_string(maxSize + 1)};
         return Status::Ok();
     };

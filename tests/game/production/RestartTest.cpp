@@ -133,7 +133,7 @@ TEST_F(RestartTest, MachineFileCountsOutOfTheMachinesRangeRefuseTheFile) {
         const char* file;
         std::string text;
         const char* says;  // empty: accepted
-        int32_t taken;     // accepted: the Mason's pending productions, or the Workshop's boards
+        int32_t taken;     // accepted: productions to come or made, or the Workshop's boards
     };
     const std::string queue = "{\"version\": 1, \"pending\": ";
     const std::string stock =
@@ -151,6 +151,8 @@ TEST_F(RestartTest, MachineFileCountsOutOfTheMachinesRangeRefuseTheFile) {
         {"/Mason.MachineQueue.save", queue + "3e38}", whole, 0},
         {"/Mason.MachineQueue.save", queue + "-3e38}", whole, 0},
         {"/Mason.MachineQueue.save", queue + "NaN}", "not a JSON object", 0},
+        {"/Sawmill.MachineQueue.save", queue + "1}",
+         "for a machine that makes its products at once", 0},
         {"/Workshop.MachineStock.save", stock + "0]}", "", 0},
         {"/Workshop.MachineStock.save", stock + "10]}", "", 10},
         {"/Workshop.MachineStock.save", stock + "11]}", "11 units of Lumber beyond the limit of 10",
@@ -167,11 +169,14 @@ TEST_F(RestartTest, MachineFileCountsOutOfTheMachinesRangeRefuseTheFile) {
         testing::internal::CaptureStderr();
         RestartWith(c.file, c.text);
         const std::string log = testing::internal::GetCapturedStderr();
-        const bool mason = std::string_view(c.file) == "/Mason.MachineQueue.save";
-        // Productions still to come, or made and piled since the start.
-        const int32_t taken = mason ? Converter("Mason").pendingProductions() +
-                                          Converter("Mason").produceController->productCount()
-                                    : Workshop().needMaterials[0].tempCapacity;
+        // Productions still to come, or made and piled since the start; or boards in stock.
+        const std::string_view file = c.file;
+        int32_t taken = Workshop().needMaterials[0].tempCapacity;
+        if (file == "/Mason.MachineQueue.save")
+            taken = Converter("Mason").pendingProductions() +
+                    Converter("Mason").produceController->productCount();
+        else if (file == "/Sawmill.MachineQueue.save")
+            taken = Converter("Sawmill").pendingProductions();
         if (*c.says == '\0') {
             EXPECT_EQ(log.find(c.file), std::string::npos) << log;
             EXPECT_EQ(taken, c.taken);

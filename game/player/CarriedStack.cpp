@@ -56,11 +56,11 @@ int32_t CarriedStack::Count(MaterialType kind) {
     return static_cast<int32_t>(std::count(items_.begin(), items_.end(), kind));
 }
 
-void CarriedStack::Record(std::vector<MaterialType> items) {
+void CarriedStack::Record(std::span<const MaterialType> items) {
     Load();
-    if (items == items_)
+    if (std::equal(items.begin(), items.end(), items_.begin(), items_.end()))
         return;
-    items_ = std::move(items);
+    items_.assign(items.begin(), items.end());
     if (!IsPlaying(world_))
         return;
     nlohmann::json list = nlohmann::json::array();

@@ -38,7 +38,7 @@ public:
     /// Items of `kind` among Items().
     int32_t Count(MaterialType kind);
     /// Records the worker's stack as it is now and asks for a save when it changed.
-    void Record(std::vector<MaterialType> items);
+    void Record(std::span<const MaterialType> items);
 
 private:
     void Load();

@@ -127,11 +127,11 @@ void PlayerController::LateUpdate() {
     // together with the ledger change that came with it.
     if (!stackRestored_ || instance.get() != this)
         return;
-    std::vector<MaterialType> items;
+    stackKinds_.clear();  // reused: no allocation once the stack has been at its tallest
     for (const Ref<MaterialController>& m : stackedObjects)
         if (m && m->material)
-            items.push_back(m->material->type);
-    world().System<CarriedStack>().Record(std::move(items));
+            stackKinds_.push_back(m->material->type);
+    world().System<CarriedStack>().Record(stackKinds_);
 }
 
 void PlayerController::RestoreStack() {
@@ -164,7 +164,7 @@ void PlayerController::RestoreStack() {
         back[kind] += 1;
         restored.push_back(kind);
     }
-    world().System<CarriedStack>().Record(std::move(restored));
+    world().System<CarriedStack>().Record(restored);
 }
 
 void PlayerController::OnDisable() {

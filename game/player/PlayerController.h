@@ -201,6 +201,7 @@ private:
     uint32_t OtherLayers() const;
 
     bool stackRestored_ = false;
+    std::vector<MaterialType> stackKinds_;
     Ref<Rigidbody> body_;
     Ref<Animator> animator_;
     /// The pending tool release.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
+#include "game/player/CarriedStack.h"
 #include "platform/core/Layers.h"
 #include "platform/core/World.h"
 #include "platform/gfx/TrailRenderer.h"
@@ -116,7 +118,53 @@ void PlayerController::OnDestroy() {
 
 void PlayerController::Start() {
     maxSpeed = 10;
+    RestoreStack();
     SetStackedList();
+}
+
+void PlayerController::LateUpdate() {
+    // Every change of the stack this frame (a pick-up, a delivery) is saved in this frame,
+    // together with the ledger change that came with it.
+    if (!stackRestored_ || instance.get() != this)
+        return;
+    stackKinds_.clear();  // reused: no allocation once the stack has been at its tallest
+    for (const Ref<MaterialController>& m : stackedObjects)
+        if (m && m->material)
+            stackKinds_.push_back(m->material->type);
+    world().System<CarriedStack>().Record(stackKinds_);
+}
+
+void PlayerController::RestoreStack() {
+    if (stackRestored_ || instance.get() != this)
+        return;
+    stackRestored_ = true;
+    GameDataController* gdc = GameDataController::Instance.get();
+    if (!gdc || !stackArea)
+        return;
+    // Only what the ledger covers comes back: a stack saved a moment before the ledger that
+    // would credit it must not make an item out of nothing.
+    std::map<MaterialType, int32_t> back;
+    std::vector<MaterialType> restored;
+    for (MaterialType kind : world().System<CarriedStack>().Items()) {
+        if (gdc->GameData.GetMaterialCount(kind) <= back[kind])
+            continue;
+        const RawMaterial* material = nullptr;
+        for (const RawMaterial* m : gdc->materials)
+            if (m && m->type == kind)
+                material = m;
+        if (!material || !material->spawnPrefab)
+            continue;
+        GameObject& obj = world().Instantiate(*material->spawnPrefab, stackArea.get());
+        auto* item = obj.GetComponent<MaterialController>();
+        if (!item) {
+            world().Destroy(&obj);
+            continue;
+        }
+        stackedObjects.emplace_back(item);
+        back[kind] += 1;
+        restored.push_back(kind);
+    }
+    world().System<CarriedStack>().Record(restored);
 }
 
 void PlayerController::OnDisable() {

@@ -50,6 +50,19 @@ bool ChestController::GrantTool() {
     return false;
 }
 
+void ChestController::KeepTool() {
+    GameDataController* gdc = GameDataController::Instance.get();
+    if (!gdc)
+        return;
+    const Models::GameData& data = gdc->GameData;
+    const bool owned = (showTool == ToolType::Axe && data.AxeUnlocked) ||
+                       (showTool == ToolType::Hammer && data.HammerUnlocked) ||
+                       (showTool == ToolType::Pickaxe && data.PickaxeUnlocked) ||
+                       (showTool == ToolType::Shovel && data.ShovelUnlocked);
+    if (!owned && GrantTool())
+        gdc->SaveGame();
+}
+
 void ChestController::Unlock() {
     if (!chestModel)
         return;

@@ -203,6 +203,29 @@ TEST(AutoplayRunTest, AGameStoppedInTheMiddleIsFinishedAfterARestartWithNothingL
         << "a restart costs little more than the boot scene";
 }
 
+// A game record that cannot be read beside chests that are open: it is set aside and the game
+// plays a fresh record, but an open chest means its tool is owned, so every tool comes back
+// and the island can still be finished.
+TEST(AutoplayRunTest, ADamagedGameRecordBesideOpenChestsGetsTheirToolsBackAndIsFinished) {
+    TempFolder data;
+    const CommandRun first = Autoplay(data.path(), kStopFrame);
+    ASSERT_EQ(first.status, 0) << first.out;
+    const Saved stopped = ReadSaves(data.path());
+    ASSERT_GE(stopped.tools.size(), 2u) << "the stop must come after some chests: " << first.out;
+    {
+        std::ofstream damaged(data.path() / "GameData.save", std::ios::binary | std::ios::trunc);
+        damaged << "\x00\x01\x02 not what the game wrote";
+    }
+
+    const CommandRun second = Autoplay(data.path());
+    EXPECT_NE(second.out.find("GameData.save: "), std::string::npos) << second.out;
+    EXPECT_TRUE(fs::exists(data.path() / "rejected")) << "the damaged record is kept";
+    const Transcript after = Read(second.out);
+    EXPECT_EQ(after.toolsAtStart, stopped.tools) << "each open chest's tool, at the start";
+    EXPECT_EQ(after.coinsAtStart, 0) << "the ledger itself is lost with the record";
+    ExpectIslandFinished(second, after, ReadSaves(data.path()));
+}
+
 // An island with more to buy than it pays: a start tile with one loose coin of 10 and a
 // neighbour priced 30. The bot picks the coin up and pays it toward the neighbour, then gives
 // up with exit status 1, naming what it was after, with what it did saved.

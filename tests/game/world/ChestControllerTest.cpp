@@ -2,6 +2,11 @@
 // tool and hides the chest; the tool is owned for good from the moment of payment, and a
 // chest opened once never runs its sequence again.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "game/state/SaveFormat.h"
 #include "game/world/ChestController.h"
@@ -136,6 +141,60 @@ TEST_F(ChestControllerTest, AGameClosedDuringTheRewardKeepsTheTool) {
     EXPECT_TRUE(gdc->GameData.ShovelUnlocked);
     auto* chest = world->FindObjectOfType<ChestController>(true);
     EXPECT_FALSE(chest->gameObject().activeSelf());
+}
+
+// An open chest on disk means its tool is owned: beside a game record that is gone or
+// damaged (set aside, a fresh one played), the tool comes back at the next start.
+TEST_F(ChestControllerTest, AnOpenChestGivesItsToolBackToAFreshOrDamagedGameRecord) {
+    const std::filesystem::path record = data.path() / "GameData.save";
+    struct Damage {
+        const char* what;
+        std::function<void()> apply;
+        bool saved;  // false: a file the game cannot read at all is never saved over
+    };
+    const Damage damage[] = {
+        {"gone", [&] { std::filesystem::remove(record); }, true},
+        {"truncated", [&] { std::filesystem::resize_file(record, 40); }, true},
+        {"random bytes",
+         [&] { std::ofstream(record, std::ios::binary | std::ios::trunc) << "not a save stream"; },
+         true},
+        {"a FIFO",
+         [&] {
+             std::filesystem::remove(record);
+             ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+         },
+         false},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(record);
+             std::filesystem::create_directory(record);
+         },
+         false},
+    };
+    for (size_t i = 0; i < std::size(damage); ++i) {
+        SCOPED_TRACE(damage[i].what);
+        if (!damage[i].saved)
+            std::filesystem::remove_all(record);  // the last case's FIFO or folder
+        WipeData();
+        StartWithChest();
+        PayChest();
+        Step(3.5);  // the whole reward
+        world->System<Storage>().Flush();
+        world.reset();
+        damage[i].apply();
+        testing::internal::CaptureStderr();
+        Start();
+        testing::internal::GetCapturedStderr();
+        auto* chest = world->FindObjectOfType<UnlockableChestController>(true);
+        ASSERT_NE(chest, nullptr);
+        EXPECT_EQ(chest->status, Status::Unlocked);
+        EXPECT_TRUE(gdc->GameData.ShovelUnlocked) << "the open chest's tool";
+        EXPECT_FALSE(gdc->GameData.AxeUnlocked) << "and nothing else";
+        if (damage[i].saved) {
+            EXPECT_TRUE(GameOnDisk().ShovelUnlocked) << "saved with it";
+        }
+    }
+    std::filesystem::remove_all(record);
 }
 
 TEST_F(ChestControllerTest, AChestWithoutAToolOrWithoutARewardModelGivesNothing) {

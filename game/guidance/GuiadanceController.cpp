@@ -252,7 +252,15 @@ void GuiadanceController::GetNextGuide() {
             item && !gone.replay && gone.index + 1 == item->guides.size())
             item->LastGuideDismissed();
     }
-    StartCoroutine(ShowGuide(0));
+    // After a step guide play runs: the next one takes its own start delay, as a guide
+    // queued onto an idle queue does, so what the last step opened appears with play running
+    // (a pad the worker already stands on sees him arrive).
+    const Guide* next = holdsPause_ ? nullptr : Head();
+    if (next && next->WaitForStart > 0 && ui && ui->activeSelf()) {
+        ui->SetActive(false);
+        OnHide.Invoke();
+    }
+    StartCoroutine(ShowGuide(next ? next->WaitForStart : 0));
 }
 
 void GuiadanceController::ShowLastGuide() {

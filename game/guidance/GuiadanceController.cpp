@@ -73,13 +73,22 @@ void GuiadanceController::Release() {
         level->ResumeGame();
     holdsPause_ = false;
     stepping_ = false;
-    if (level) {
-        VirtualCamera* active =
-            level->cameraBrain ? level->cameraBrain->ActiveVirtualCamera() : nullptr;
-        if (level->mainCam && active && active != level->mainCam.get())
-            level->mainCam->SetPriority(active->Priority() + 1);
-    }
+    MainCameraBack();
     isActive = false;
+}
+
+void GuiadanceController::MainCameraBack() {
+    LevelController* level = LevelController::instance.get();
+    VirtualCamera* active =
+        level && level->cameraBrain ? level->cameraBrain->ActiveVirtualCamera() : nullptr;
+    if (level && level->mainCam && active && active != level->mainCam.get())
+        level->mainCam->SetPriority(active->Priority() + 1);
+}
+
+void GuiadanceController::PassOver() {
+    const QueuedGuide last = lastGuide_;  // never on screen: nothing to read again
+    GetNextGuide();
+    lastGuide_ = last;
 }
 
 bool GuiadanceController::StepDone(const Guide& head, bool shown) const {
@@ -97,9 +106,7 @@ Routine GuiadanceController::ShowGuide(float waitForStart) {
     Guide* head = Head();
     // A step already done needs no guide; what hangs on its dismissal still happens.
     if (head && !guides.front().replay && head->StayForStep && StepDone(*head, false)) {
-        const QueuedGuide last = lastGuide_;  // never on screen: nothing to read again
-        GetNextGuide();
-        lastGuide_ = last;
+        PassOver();
         co_return;
     }
     if (!head) {
@@ -144,9 +151,7 @@ Routine GuiadanceController::ShowGuide(float waitForStart) {
             co_return;
         }
         if (!guides.front().replay && head->StayForStep && StepDone(*head, false)) {
-            const QueuedGuide last = lastGuide_;
-            GetNextGuide();
-            lastGuide_ = last;
+            PassOver();
             co_return;
         }
     }
@@ -212,12 +217,7 @@ void GuiadanceController::TextComplete(const Guide& head) {
             if (LevelController* level = LevelController::instance.get())
                 level->ResumeGame();
         }
-        if (LevelController* level = LevelController::instance.get()) {
-            VirtualCamera* active =
-                level->cameraBrain ? level->cameraBrain->ActiveVirtualCamera() : nullptr;
-            if (level->mainCam && active && active != level->mainCam.get())
-                level->mainCam->SetPriority(active->Priority() + 1);
-        }
+        MainCameraBack();
         return;
     }
     // Counted from the complete text, so a timed guide is never taken away half-typed.

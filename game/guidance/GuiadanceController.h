@@ -113,6 +113,10 @@ private:
     void TextComplete(const Guide& head);
     /// A step guide's step is done (its arrow hidden, its ledger count reached).
     bool StepDone(const Guide& head, bool shown) const;
+    /// The main camera one above the active close-up, so the view goes back to the worker.
+    void MainCameraBack();
+    /// Dismisses a head guide that was never on screen (its step was done before).
+    void PassOver();
     /// A press and a release inside `rect`'s screen rectangle; `pressed` keeps the press.
     bool Tapped(const RectTransform* rect, bool& pressed) const;
 

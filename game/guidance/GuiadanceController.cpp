@@ -192,8 +192,14 @@ Routine GuiadanceController::ShowGuide(float waitForStart) {
 
     waitTapToScreen = replay || (head->DurationNew <= 0 && !head->StayForStep);
 
+    // One code unit per 0.02 s of game time: a 0.02 s wait lasts two frames at 60 frames a
+    // second, so each resume types every unit that has come due since the typing began.
+    const double typingStart = world().time();
+    int32_t steps = 0;
     while (wordIndex < wordCount && serial == headSerial_) {
-        ShowGuideUI();
+        const auto due = 1 + static_cast<int32_t>((world().time() - typingStart) / 0.02 + 1e-3);
+        for (; steps < due && wordIndex < wordCount; ++steps)
+            ShowGuideUI();
         if (wordIndex >= wordCount)
             break;
         co_await WaitForSeconds{0.02f};

@@ -387,6 +387,18 @@ TEST_F(GuidanceQueueTest, ATimedGuideIsNeverTakenAwayHalfTyped) {
     EXPECT_EQ(queue->wordIndex, start + 10) << "one typing loop, not two";
 }
 
+// 50 code units a second whatever the frame rate: at 60 frames a second a 0.02 s wait lasts
+// two frames, and the typing catches up instead of slowing to 30 a second.
+TEST_F(GuidanceQueueTest, TextTypesAtFiftyUnitsASecondAtSixtyFramesASecond) {
+    Item("Quick").ShowGuide();  // 60 units, no delay, no close-up
+    Frames(60, 1.0f / 60);
+    EXPECT_NEAR(queue->wordIndex, 51, 1) << "one second in";
+    Frames(10, 1.0f / 60);
+    EXPECT_LT(queue->wordIndex, 60);
+    Frames(3, 1.0f / 60);
+    EXPECT_EQ(queue->wordIndex, 60) << "complete at 1.2 s";
+}
+
 TEST_F(GuidanceQueueTest, GuideWithoutPanelStillPausesAndShowsItsArrow) {
     Item("Hidden").ShowGuide();
     Run(3);

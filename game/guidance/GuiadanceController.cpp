@@ -270,7 +270,8 @@ void GuiadanceController::GetNextGuide() {
 }
 
 void GuiadanceController::ShowLastGuide() {
-    if (isActive || !lastGuide_.get())
+    // One at a time: a replay waiting for play to run (a close-up elsewhere) is not doubled.
+    if (isActive || !lastGuide_.get() || (!guides.empty() && guides.front().replay))
         return;
     QueuedGuide again = lastGuide_;
     again.replay = true;

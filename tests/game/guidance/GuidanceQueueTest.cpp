@@ -581,6 +581,20 @@ TEST_F(GuidanceQueueTest, TheLastGuideCanBeReadAgainFromTheHudButton) {
         << "read again, not done again";
     Run(1);
     EXPECT_TRUE(again.activeSelf()) << "and again, as often as the player likes";
+
+    // Asked for twice while something else holds play: it shows once play runs, once.
+    level->PauseGame();
+    finger.Tap(button.x, button.y);
+    Run(1);
+    finger.Tap(button.x, button.y);
+    Run(1);
+    EXPECT_EQ(queue->guides.size(), 1u);
+    level->ResumeGame();
+    Run(10);
+    ASSERT_TRUE(queue->isActive);
+    Tap();
+    EXPECT_TRUE(queue->guides.empty());
+    EXPECT_TRUE(level->playing);
 }
 
 }  // namespace

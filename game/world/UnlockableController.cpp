@@ -110,8 +110,8 @@ void UnlockableController::SetUnlock() {
         }
     } else if (blockedByGuidance) {
         GameDataController* gdc = GameDataController::Instance.get();
-        // A run-once item counts as done from the moment it is queued; one still on its way
-        // to the player in this run is not done yet.
+        // A run-once item counts as done once recorded, and not while it is still on its way
+        // to the player in this run.
         const bool done = gdc && gdc->IsGuidanceCompleted(blockedByGuidance->CompletionId()) &&
                           !blockedByGuidance->Showing();
         if (!done) {

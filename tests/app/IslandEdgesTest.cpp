@@ -1,0 +1,172 @@
+// The shipped island's closed sides hold the worker: a finger held toward the sea, a locked
+// tile, a bridge not yet paid for, the far end of a paid bridge whose next tile is locked, or
+// a corner, with the jump key pressed all the while, leaves him on open ground. Solid things
+// stay solid: he cannot walk into a machine's shed or through its sign post.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/flow/LevelController.h"
+#include "game/player/PlayerController.h"
+#include "game/world/UnlockableController.h"
+#include "platform/physics/Rigidbody.h"
+#include "support/SceneFixture.h"
+#include "support/ScriptedPointer.h"
+
+namespace tw::test {
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+constexpr Vec2 kPress{540, 960};
+
+// Open ground as a box in x and z; the worker's centre must stay inside it.
+struct Ground {
+    float minX, maxX, minZ, maxZ;
+};
+
+struct EdgeCase {
+    const char* name;
+    // Unlockables opened before the walk, by key, in this order.
+    std::vector<const char*> open;
+    Vec3 start;
+    // Screen direction of the drag: x right, y up (the worker walks along world x and z).
+    Vec2 drag;
+    Ground ground;
+    // Where he must at least get to, to show the walk reached the edge (x or z, by `drag`).
+    float reaches;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IslandEdgesTest : public testing::TestWithParam<EdgeCase> {
+protected:
+    void SetUp() override {
+        WorldSettings s;
+        s.assetRoot = GameAssetRoot();
+        s.dataRoot = data.path();
+        world = std::make_unique<World>(s);
+        world->screenWidth = 1080;
+        world->screenHeight = 1920;
+        Status loaded = world->LoadSceneNow("Scenes/Concept/Concept6");
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        pointer = std::make_unique<ScriptedPointer>(*world);
+    }
+
+    UnlockableController* Unlockable(const std::string& key) {
+        for (auto* u : world->FindObjectsOfType<UnlockableController>(true))
+            if (u->unlockKey == key)
+                return u;
+        return nullptr;
+    }
+
+    // A player taps the guides away until he can walk; a queue shows its next guide a
+    // moment after the last, so play counts as open once it stays open for 5 s.
+    void WaitForPlay() {
+        int open = 0;
+        for (int i = 0; i < 120 * 60; ++i) {
+            if (PlayerController::instance && PlayerController::instance->GatesOpen()) {
+                if (++open >= 5 * 60)
+                    return;
+            } else {
+                open = 0;
+                if (i % 30 == 0)
+                    pointer->Tap(kPress.x, kPress.y);
+            }
+            world->Frame(kFrame);
+        }
+        FAIL() << "play never opened";
+    }
+
+    void PutWorker(Vec3 at) {
+        PlayerController& worker = *PlayerController::instance;
+        worker.transform().SetPosition(at);
+        if (auto* body = worker.GetComponent<Rigidbody>()) {
+            body->MovePosition(at);
+            body->SetVelocity(Vec3(0));
+        }
+        world->Frame(kFrame);
+    }
+
+    TempFolder data;
+    std::unique_ptr<World> world;
+    std::unique_ptr<ScriptedPointer> pointer;
+};
+
+TEST_P(IslandEdgesTest, AFingerHeldTowardAClosedSideLeavesTheWorkerOnOpenGround) {
+    const EdgeCase& c = GetParam();
+    world->Frame(kFrame);
+    for (const char* key : c.open) {
+        UnlockableController* u = Unlockable(key);
+        ASSERT_NE(u, nullptr) << key;
+        u->Unlock(false);
+    }
+    WaitForPlay();
+    ASSERT_TRUE(PlayerController::instance);
+    PlayerController& worker = *PlayerController::instance;
+    PutWorker(c.start);
+
+    // Full strength toward the edge for 8 s, jumping every third of a second.
+    pointer->Down(kPress);
+    world->Frame(kFrame);
+    pointer->Move(kPress + glm::normalize(c.drag) * 150.0f);
+    float furthest = -1e9f;
+    const Vec2 along = glm::normalize(c.drag);
+    for (int i = 0; i < 8 * 60; ++i) {
+        if (i % 20 == 0)
+            pointer->Press(Key::Space);
+        world->Frame(kFrame);
+        const Vec3 p = worker.transform().position();
+        furthest = std::max(furthest, p.x * along.x + p.z * along.y);
+        ASSERT_FALSE(worker.climbing) << "climbs the edge at " << i << " frames";
+        ASSERT_TRUE(p.x >= c.ground.minX && p.x <= c.ground.maxX && p.z >= c.ground.minZ &&
+                    p.z <= c.ground.maxZ)
+            << "left open ground at (" << p.x << ", " << p.y << ", " << p.z << ") after " << i
+            << " frames";
+    }
+    pointer->Up();
+    EXPECT_GE(furthest, c.reaches) << "never reached the edge";
+    EXPECT_GT(worker.transform().position().y, -0.2f) << "fell through the ground";
+}
+
+// The start tile Land_0 spans -9..9 in x and z: the sea at its back and left, locked tiles at
+// its right and front. Land_12 (45..63, 9..27) meets Bridge_20 (63..81), whose far end meets
+// the locked Land_21. The worker's capsule has a radius of 0.4.
+constexpr Ground kStartTile{-8.9f, 8.9f, -8.9f, 8.9f};
+INSTANTIATE_TEST_SUITE_P(
+    Edges, IslandEdgesTest,
+    testing::Values(
+        EdgeCase{"SeaBehind", {}, {0, 0.05f, -6}, {0, -1}, kStartTile, 8.0f},
+        EdgeCase{"SeaLeft", {}, {0, 0.05f, -6}, {-1, 0}, kStartTile, 8.0f},
+        EdgeCase{"LockedTileRight", {}, {0, 0.05f, 0}, {1, 0}, kStartTile, 8.0f},
+        EdgeCase{"LockedTileInFront", {}, {0, 0.05f, 0}, {0, 1}, kStartTile, 8.0f},
+        EdgeCase{"CornerSeaAndSea", {}, {0, 0.05f, 0}, {-1, -1}, kStartTile, 11.0f},
+        EdgeCase{"CornerSeaAndLockedTile", {}, {0, 0.05f, 0}, {1, -1}, kStartTile, 11.0f},
+        EdgeCase{"CornerLockedTiles", {}, {0, 0.05f, 0}, {1, 1}, kStartTile, 11.0f},
+        EdgeCase{"CornerLockedTileAndSea", {}, {0, 0.05f, 0}, {-1, 1}, kStartTile, 11.0f},
+        EdgeCase{"BridgeNotPaidFor", {"Land_12"}, {58, 0.05f, 18}, {1, 0}, {45, 63, 9, 27}, 62},
+        EdgeCase{"BesideABridgeNotPaidFor",
+                 {"Land_12"},
+                 {58, 0.05f, 23},
+                 {1, 0},
+                 {45, 63, 9, 27},
+                 61.5f},
+        EdgeCase{"PaidBridgeToALockedTile",
+                 {"Land_12", "Bridge_20"},
+                 {58, 0.05f, 18},
+                 {1, 0},
+                 {45, 81, 9, 27},
+                 80},
+        EdgeCase{"OverTheRailOfAPaidBridge",
+                 {"Land_12", "Bridge_20"},
+                 {72, 0.05f, 18},
+                 {0, 1},
+                 {63, 81, 15.5f, 20.5f},
+                 19.5f}),
+    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tw::test

@@ -42,7 +42,7 @@ void PrintTo(const EdgeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class IslandEdgesTest : public testing::TestWithParam<EdgeCase> {
+class IslandWalkTest : public testing::Test {
 protected:
     void SetUp() override {
         WorldSettings s;
@@ -91,23 +91,30 @@ protected:
         world->Frame(kFrame);
     }
 
+    // Opens `keys` as a purchase would, then waits for play and puts the worker at `at`.
+    void Prepare(const std::vector<const char*>& keys, Vec3 at) {
+        world->Frame(kFrame);
+        for (const char* key : keys) {
+            UnlockableController* u = Unlockable(key);
+            ASSERT_NE(u, nullptr) << key;
+            u->Unlock(false);
+        }
+        WaitForPlay();
+        ASSERT_TRUE(PlayerController::instance);
+        PutWorker(at);
+    }
+
     TempFolder data;
     std::unique_ptr<World> world;
     std::unique_ptr<ScriptedPointer> pointer;
 };
 
+class IslandEdgesTest : public IslandWalkTest, public testing::WithParamInterface<EdgeCase> {};
+
 TEST_P(IslandEdgesTest, AFingerHeldTowardAClosedSideLeavesTheWorkerOnOpenGround) {
     const EdgeCase& c = GetParam();
-    world->Frame(kFrame);
-    for (const char* key : c.open) {
-        UnlockableController* u = Unlockable(key);
-        ASSERT_NE(u, nullptr) << key;
-        u->Unlock(false);
-    }
-    WaitForPlay();
-    ASSERT_TRUE(PlayerController::instance);
+    ASSERT_NO_FATAL_FAILURE(Prepare(c.open, c.start));
     PlayerController& worker = *PlayerController::instance;
-    PutWorker(c.start);
 
     // Full strength toward the edge for 8 s, jumping every third of a second.
     pointer->Down(kPress);
@@ -167,6 +174,53 @@ INSTANTIATE_TEST_SUITE_P(
                  {63, 81, 15.5f, 20.5f},
                  19.5f}),
     [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+// Each machine's shed and its sign post stop the worker where their models stand: the eaves
+// of the roof he would otherwise walk under, and the post at the shed's front left corner,
+// which he would walk through beside the shed. Positions are in the machine's own frame.
+TEST_F(IslandWalkTest, MachinesAndTheirSignPostsAreSolid) {
+    struct Case {
+        const char* what;
+        const char* tile;
+        const char* machine;
+        Vec3 start;
+        Vec3 toward;
+        // How far along `toward` (from the machine's origin) he may get at most.
+        float stopsBefore;
+    };
+    const Case cases[] = {
+        {"sawmill roof", "Land_6", "Building_7", {1, 0, -5}, {0, 0, 1}, -1.6f},
+        {"sawmill sign post", "Land_6", "Building_7", {-4.5f, 0, -1.3f}, {1, 0, 0}, -2.3f},
+        {"stonemason roof", "Land_15", "Building_16", {1, 0, -5}, {0, 0, 1}, -1.45f},
+        {"stonemason sign post", "Land_15", "Building_16", {-4.5f, 0, -1.3f}, {1, 0, 0}, -2.3f},
+        {"coffin workshop roof", "Land_28", "Building_29", {-0.5f, 0, -5}, {0, 0, 1}, -1.7f},
+        {"coffin workshop sign post", "Land_28", "Building_29", {-6, 0, -1.3f}, {1, 0, 0}, -2.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        UnlockableController* machine = Unlockable(c.machine);
+        ASSERT_NE(machine, nullptr);
+        const GameObject& frame = machine->transform();
+        const Vec3 start = frame.TransformPoint(c.start) + Vec3(0, 0.05f, 0);
+        ASSERT_NO_FATAL_FAILURE(Prepare({c.tile, c.machine}, start));
+        const Vec3 toward = frame.TransformDirection(c.toward);
+        GameObject& worker = PlayerController::instance->transform();
+        pointer->Down(kPress);
+        world->Frame(kFrame);
+        pointer->Move(kPress + glm::normalize(Vec2(toward.x, toward.z)) * 150.0f);
+        float furthest = -1e9f;
+        for (int i = 0; i < 4 * 60; ++i) {
+            world->Frame(kFrame);
+            furthest = std::max(furthest,
+                                glm::dot(frame.InverseTransformPoint(worker.position()), c.toward));
+        }
+        pointer->Up();
+        world->Frame(kFrame);
+        EXPECT_LT(furthest, c.stopsBefore);
+        EXPECT_GT(furthest, c.stopsBefore - 1.0f) << "never got there";
+    }
+}
 
 }  // namespace
 }  // namespace tw::test

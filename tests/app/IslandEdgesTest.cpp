@@ -10,15 +10,12 @@
 
 #include "game/flow/LevelController.h"
 #include "game/player/PlayerController.h"
-#include "game/world/UnlockableController.h"
-#include "platform/physics/Rigidbody.h"
-#include "support/SceneFixture.h"
 #include "support/ScriptedPointer.h"
+#include "tests/app/ShippedIsland.h"
 
 namespace tw::test {
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
 constexpr Vec2 kPress{540, 960};
 
 // Open ground as a box in x and z; the worker's centre must stay inside it.
@@ -42,25 +39,11 @@ void PrintTo(const EdgeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class IslandWalkTest : public testing::Test {
+class IslandWalkTest : public ShippedIsland {
 protected:
     void SetUp() override {
-        WorldSettings s;
-        s.assetRoot = GameAssetRoot();
-        s.dataRoot = data.path();
-        world = std::make_unique<World>(s);
-        world->screenWidth = 1080;
-        world->screenHeight = 1920;
-        Status loaded = world->LoadSceneNow("Scenes/Concept/Concept6");
-        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        ShippedIsland::SetUp();
         pointer = std::make_unique<ScriptedPointer>(*world);
-    }
-
-    UnlockableController* Unlockable(const std::string& key) {
-        for (auto* u : world->FindObjectsOfType<UnlockableController>(true))
-            if (u->unlockKey == key)
-                return u;
-        return nullptr;
     }
 
     // A player taps the guides away until he can walk; a queue shows its next guide a
@@ -81,31 +64,16 @@ protected:
         FAIL() << "play never opened";
     }
 
-    void PutWorker(Vec3 at) {
-        PlayerController& worker = *PlayerController::instance;
-        worker.transform().SetPosition(at);
-        if (auto* body = worker.GetComponent<Rigidbody>()) {
-            body->MovePosition(at);
-            body->SetVelocity(Vec3(0));
-        }
-        world->Frame(kFrame);
-    }
-
-    // Opens `keys` as a purchase would, then waits for play and puts the worker at `at`.
+    // Opens `keys` as purchases would, then waits for play and puts the worker at `at`.
     void Prepare(const std::vector<const char*>& keys, Vec3 at) {
         world->Frame(kFrame);
-        for (const char* key : keys) {
-            UnlockableController* u = Unlockable(key);
-            ASSERT_NE(u, nullptr) << key;
-            u->Unlock(false);
-        }
-        WaitForPlay();
-        ASSERT_TRUE(PlayerController::instance);
-        PutWorker(at);
+        for (const char* key : keys)
+            ASSERT_NO_FATAL_FAILURE(Open(key));
+        ASSERT_NO_FATAL_FAILURE(WaitForPlay());
+        ASSERT_NO_FATAL_FAILURE(PutWorker(at));
+        world->Frame(kFrame);
     }
 
-    TempFolder data;
-    std::unique_ptr<World> world;
     std::unique_ptr<ScriptedPointer> pointer;
 };
 

@@ -15,48 +15,21 @@
 #include "platform/camera/Camera.h"
 #include "platform/core/Layers.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/Rigidbody.h"
-#include "support/SceneFixture.h"
+#include "tests/app/ShippedIsland.h"
 
 namespace tw::test {
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
 // Half the road's width: a car's centre keeps within it of the road's centre line.
 constexpr float kRoadHalfWidth = 2.2f;
 
-class IslandTrafficTest : public testing::Test {
+class IslandTrafficTest : public ShippedIsland {
 protected:
     void SetUp() override {
-        WorldSettings s;
-        s.assetRoot = GameAssetRoot();
-        s.dataRoot = data.path();
-        world = std::make_unique<World>(s);
-        world->screenWidth = 1080;
-        world->screenHeight = 1920;
-        Status loaded = world->LoadSceneNow("Scenes/Concept/Concept6");
-        ASSERT_TRUE(loaded.ok()) << loaded.error();
+        ShippedIsland::SetUp();
         cars = world->Find("/Road/Cars");
         ASSERT_NE(cars, nullptr);
         world->Frame(kFrame);
-    }
-
-    void Open(const char* key) {
-        for (auto* u : world->FindObjectsOfType<UnlockableController>(true))
-            if (u->unlockKey == key) {
-                u->Unlock(false);
-                return;
-            }
-        FAIL() << key;
-    }
-
-    void PutWorker(Vec3 at) {
-        PlayerController& worker = *PlayerController::instance;
-        worker.transform().SetPosition(at);
-        if (auto* body = worker.GetComponent<Rigidbody>()) {
-            body->MovePosition(at);
-            body->SetVelocity(Vec3(0));
-        }
     }
 
     // What the car stands over; empty when that is road.
@@ -100,15 +73,13 @@ protected:
         return false;
     }
 
-    TempFolder data;
-    std::unique_ptr<World> world;
     GameObject* cars = nullptr;
 };
 
 TEST_F(IslandTrafficTest, NoCarDrivesWhileTheRoadIsLocked) {
     // The first tile of the road open, the three beyond it still locked.
-    Open("Land_2");
-    Open("Land_8");
+    ASSERT_NO_FATAL_FAILURE(Open("Land_2"));
+    ASSERT_NO_FATAL_FAILURE(Open("Land_8"));
     for (int i = 0; i < 60 * 60; ++i) {
         world->Frame(kFrame);
         ASSERT_EQ(cars->childCount(), 0u) << "a car at " << i << " frames";
@@ -117,14 +88,14 @@ TEST_F(IslandTrafficTest, NoCarDrivesWhileTheRoadIsLocked) {
 
 TEST_F(IslandTrafficTest, CarsKeepToTheRoadAndComeAndGoOutOfView) {
     for (const char* key : {"Land_2", "Land_8", "Land_9", "Land_10", "Land_11"})
-        Open(key);
+        ASSERT_NO_FATAL_FAILURE(Open(key));
     // Beside the road (out of the cars' lanes) at its south end, its middle and its north end.
     const Vec3 stands[] = {{31, 0.05f, -7}, {31, 0.05f, 27}, {31, 0.05f, 61}, {41, 0.05f, 61}};
     std::map<const GameObject*, std::pair<Ref<GameObject>, bool>> alive;  // car: seen last frame
     int appeared = 0, went = 0;
     for (const Vec3& stand : stands) {
         SCOPED_TRACE("the worker at z " + std::to_string(stand.z));
-        PutWorker(stand);
+        ASSERT_NO_FATAL_FAILURE(PutWorker(stand));
         for (int i = 0; i < 60 * 60; ++i) {
             world->Frame(kFrame);
             for (auto it = alive.begin(); it != alive.end();) {

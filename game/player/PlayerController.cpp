@@ -12,6 +12,7 @@
 #include "platform/gfx/TrailRenderer.h"
 #include "platform/input/Input.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/tween/TweenFactory.h"
 #include "platform/ui/Gui.h"
@@ -31,6 +32,8 @@ constexpr float kArrowRange = 8.0f;
 // Mining looks ahead with a fat sphere; graves are looked for underfoot with a thin one.
 constexpr float kMineRadius = 2.0f;
 constexpr float kMineReach = 3.0f;
+// How far off his path a node's solid part may stand and still be walked into.
+constexpr float kPathLeeway = 0.2f;
 constexpr float kGraveRadius = 0.2f;
 constexpr float kGraveDrop = 0.5f;
 constexpr float kGraveReach = 1.0f;
@@ -511,8 +514,51 @@ Routine PlayerController::FeedbackLatency(float delay) {
 
 std::vector<RaycastHit> PlayerController::MiningCast() const {
     const GameObject& me = transform();
-    return world().System<Physics>().SphereCastAll(me.position(), kMineRadius, me.forward(),
-                                                   kMineReach, GetMask({"Mine"}));
+    auto hits = world().System<Physics>().SphereCastAll(me.position(), kMineRadius, me.forward(),
+                                                        kMineReach, GetMask({"Mine"}));
+    // The cast is wide so that a worker standing beside a node works it. While he walks it
+    // would also catch every tree he passes a few units off, and he would swing at each;
+    // walking, he works only what he walks into.
+    if (Steering())
+        std::erase_if(hits, [&](const RaycastHit& h) { return !InPath(*h.gameObject()); });
+    return hits;
+}
+
+bool PlayerController::Steering() const {
+    return pressed && GatesOpen() && moveSpeed > kDeadZone;
+}
+
+bool PlayerController::InPath(const GameObject& node) const {
+    const auto* capsule = GetComponent<CapsuleCollider>();
+    const float radius = (capsule ? capsule->radius : 0.0f) + kPathLeeway;
+    const Vec3 from = transform().position();
+    const Vec3 along = transform().forward();
+    bool solid = false;
+    for (const auto& c : node.components()) {
+        const auto* collider = dynamic_cast<const Collider*>(c.get());
+        if (!collider || collider->isTrigger || !collider->enabled())
+            continue;
+        solid = true;
+        // The flat ray from his feet against the solid box grown by his radius (slab test).
+        const Bounds b = collider->bounds();
+        float enter = 0, leave = kMineReach;
+        bool misses = false;
+        for (int axis : {0, 2}) {
+            const float lo = b.min()[axis] - radius, hi = b.max()[axis] + radius;
+            if (std::abs(along[axis]) < 1e-6f) {
+                misses = misses || from[axis] < lo || from[axis] > hi;
+                continue;
+            }
+            float t0 = (lo - from[axis]) / along[axis], t1 = (hi - from[axis]) / along[axis];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+        }
+        if (!misses && enter <= leave)
+            return true;
+    }
+    return !solid;
 }
 
 std::vector<RaycastHit> PlayerController::GraveCast(float forwardOffset) const {

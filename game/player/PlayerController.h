@@ -169,6 +169,11 @@ private:
     void ReadInput();
     void ChooseWork();
     std::vector<RaycastHit> MiningCast() const;
+    /// The finger is steering him at more than the dead zone's strength.
+    bool Steering() const;
+    /// Walking on along his facing, the worker would run into `node`'s solid part within
+    /// mining reach. A node without a solid collider counts as in his path.
+    bool InPath(const GameObject& node) const;
     std::vector<RaycastHit> GraveCast(float forwardOffset) const;
     void MiningStart(const std::vector<RaycastHit>& hits);
     void MiningStop(const std::vector<RaycastHit>& hits);

@@ -24,9 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Simulated seconds a fresh start may take to open the whole island. Measured: the
-// autoplayer opens all 41 unlockables in 2448 s of simulated time (40 s of a debug build's
-// time); the bound leaves a third more for a level tweak or a longer route.
-constexpr double kFinishBound = 3300;
+// autoplayer opens all 41 unlockables in 3092 s of simulated time (40 s of a debug build's
+// time; it chops only the trees it walks to, none in passing); the bound leaves a third more
+// for a level tweak or a longer route.
+constexpr double kFinishBound = 4100;
 // The stop of the restart run, in frames of 1/60 s: about half way (1220 s), with some 20
 // tiles, three chests and the first machines bought.
 constexpr int kStopFrame = 73200;

@@ -7,6 +7,7 @@
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
 #include "game/player/CarriedStack.h"
+#include "game/player/ToolCard.h"
 #include "platform/core/Layers.h"
 #include "platform/core/World.h"
 #include "platform/gfx/TrailRenderer.h"
@@ -628,6 +629,9 @@ void PlayerController::MiningStart(const std::vector<RaycastHit>& hits) {
         }
     }
     if (!OwnsTool(tool)) {
+        // Walking into a node that needs a tool not yet owned says which one.
+        if (found && ToolCard::instance)
+            ToolCard::instance->ShowHint(tool);
         ReleaseTool();
     } else if (found) {
         TakeTool(tool);

@@ -3,6 +3,7 @@
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
 #include "game/player/PlayerController.h"
+#include "game/player/ToolCard.h"
 #include "game/world/UnlockableChestController.h"
 #include "platform/core/World.h"
 #include "platform/storage/Storage.h"
@@ -98,6 +99,9 @@ Routine ChestController::ChestSequence() {
 
     if (chestModel)
         world().Destroy(chestModel.get());
+    // The reward leaves the chest as the card says what it was.
+    if (ToolCard::instance)
+        ToolCard::instance->ShowReward(showTool);
     auto* chestUnlockable = GetComponent<UnlockableChestController>();
     Ref<PlayerController> worker(world().FindObjectOfType<PlayerController>());
     if (worker) {

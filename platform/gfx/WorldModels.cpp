@@ -63,12 +63,14 @@ void BuildLandClosed1(MeshBuilder& b) {
 // The hole's opening, in the tile's frame: room for one grave.
 constexpr float kHoleX = 0.12f, kHoleZ = 0.2f;
 
+// Grass covers its tile edge to edge: neighbours meet on the same line, with no strip of the
+// dark soil between them to show as a seam.
 void BuildLandGrass(MeshBuilder& b) {
-    b.Box(Vec3(0, -0.01f, 0), Vec3(0.99f, 0.02f, 0.99f));
+    b.Box(Vec3(0, -0.01f, 0), Vec3(1, 0.02f, 1));
 }
 
 void BuildLandGrassHole(MeshBuilder& b) {
-    const float s = 0.495f;
+    const float s = 0.5f;
     b.Box(Vec3(0, -0.01f, (s + kHoleZ) * 0.5f), Vec3(2 * s, 0.02f, s - kHoleZ));
     b.Box(Vec3(0, -0.01f, -(s + kHoleZ) * 0.5f), Vec3(2 * s, 0.02f, s - kHoleZ));
     b.Box(Vec3((s + kHoleX) * 0.5f, -0.01f, 0), Vec3(s - kHoleX, 0.02f, 2 * kHoleZ));

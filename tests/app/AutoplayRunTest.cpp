@@ -238,7 +238,7 @@ constexpr const char* kShortIsland = R"({"objects": [
                   "materials/Lumber"]}]},
   {"template": "templates/flow/Level", "name": "Level", "set": {
     "LevelController": {"mainCam": "/Cameras/Rig/Follow", "cameraBrain": "/MainCamera",
-                        "guiadanceController": "/Hud", "inGameCoinIcon": "/Hud/Counters/CoinIcon"},
+                        "guiadanceController": "/Hud", "inGameCoinIcon": "/Hud/Counters/Coin/Icon"},
     "InputController": {"camParent": "/Cameras/Rig"}}},
   {"template": "templates/hud/Hud", "name": "Hud"},
   {"name": "Cameras", "children": [{"name": "Rig", "children": [{"name": "Follow",

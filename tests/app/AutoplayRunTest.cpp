@@ -255,5 +255,29 @@ TEST(AutoplayRunTest, AnIslandThatCannotBeFinishedEndsWithTheGoalNamed) {
     EXPECT_EQ(s.paid.at("Land_1"), std::vector<int64_t>{10}) << "the coin went toward the price";
 }
 
+// The demo scenes a player can start with --scene (every scene of the scenes folder but the
+// boot scene; the island, in a folder of its own, is played above): each one is finished
+// under --autoplay from a fresh data folder, whatever it has to open.
+TEST(AutoplayRunTest, EveryDemoSceneIsFinished) {
+    int demos = 0;
+    for (const auto& entry : fs::directory_iterator(GameAssetRoot() / "scenes")) {
+        const std::string scene = entry.path().stem().string();
+        if (!entry.is_regular_file() || entry.path().extension() != ".json" || scene == "Start")
+            continue;
+        ++demos;
+        TempFolder data;
+        const CommandRun run =
+            RunCommand(std::string("'") + TW_GAME_EXE + "' --headless --autoplay --scene " + scene +
+                       " --data-dir '" + data.path().string() + "'");
+        EXPECT_EQ(run.status, 0) << scene << "\n" << run.out;
+        const Transcript t = Read(run.out);
+        EXPECT_TRUE(t.finished) << scene << "\n" << run.out;
+        EXPECT_TRUE(t.belowZero.empty()) << scene << "\n" << run.out;
+        for (const auto& [key, open] : ReadSaves(data.path()).unlocked)
+            EXPECT_TRUE(open) << scene << ": " << key << " is still closed in its save file";
+    }
+    EXPECT_GE(demos, 4) << "SmallIsland, Graveyard, WorkerYard and FallingCrate at least";
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "game/flow/GameDataController.h"
+#include "game/flow/LevelController.h"
+#include "game/guidance/GuiadanceController.h"
 #include "game/state/SaveFormat.h"
 #include "game/world/PlatformController.h"
 #include "game/world/UnlockableController.h"
@@ -103,6 +105,28 @@ TEST_F(SmallIslandTest, AutoplayPaysForTwoTilesTheBridgeAndTheChestAndARestartKe
     EXPECT_EQ(road.look.chosen, true);
     EXPECT_EQ(GameDataController::Instance->GameData.TotalLevel, level) << "no unlock counted";
     EXPECT_EQ(GameDataController::Instance->GameData.GetMaterialCount(MaterialType::Coin), 5);
+}
+
+// The bridge hint follows the first road tile whatever the player holds then: a player who
+// spent the welcome coins elsewhere first still reads it, and no guide is left waiting at the
+// head of the queue for coins the island may no longer hand out.
+TEST_F(SmallIslandTest, BridgeHintShowsAfterTheRoadTileWithFewCoinsLeft) {
+    Start(false);
+    Frames(60 * 8);  // the welcome guide runs its time and hands out its coins
+    ASSERT_TRUE(GameDataController::Instance);
+    GameDataController::Instance->GameData.SetMaterial(MaterialType::Coin, 0);
+    Unlockable("Land_3").Unlock(true);
+    GuiadanceController* guidance = LevelController::instance->guiadanceController.get();
+    ASSERT_NE(guidance, nullptr);
+    bool shown = false;
+    for (int i = 0; i < 60 * 4 && !shown; ++i) {
+        Frames(1);
+        shown = guidance->ui->activeSelf() && guidance->desc &&
+                guidance->desc->text.find("bridge") != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << "the hint waits at the head of the queue";
+    Frames(60 * 6);
+    EXPECT_TRUE(guidance->guides.empty()) << "it moves on after its time";
 }
 
 }  // namespace

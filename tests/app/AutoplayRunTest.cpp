@@ -24,12 +24,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // Simulated seconds a fresh start may take to open the whole island. Measured: the
-// autoplayer opens all 41 unlockables in 2448 s of simulated time (40 s of a debug build's
+// autoplayer opens all 41 unlockables in 1766 s of simulated time (30 s of a debug build's
 // time); the bound leaves a third more for a level tweak or a longer route.
-constexpr double kFinishBound = 3300;
-// The stop of the restart run, in frames of 1/60 s: about half way (1220 s), with some 20
-// tiles, three chests and the first machines bought.
-constexpr int kStopFrame = 73200;
+constexpr double kFinishBound = 2300;
+// The longest wait between two unlocks, in simulated seconds, before the graveyard's bridge
+// and past it. Measured: 69 s and 245 s.
+constexpr double kIslandGap = 75;
+constexpr double kGraveyardGap = 270;
+// The stop of the restart run, in frames of 1/60 s: about half way (850 s), with some 25
+// unlockables open, four chests and the sawmill and stonemason bought.
+constexpr int kStopFrame = 51000;
 
 CommandRun Autoplay(const fs::path& data, std::optional<int> frames = std::nullopt) {
     std::string command = std::string("'") + TW_GAME_EXE + "' --headless --autoplay";
@@ -167,6 +171,17 @@ TEST(AutoplayRunTest, AFreshGameIsFinishedWithThePointerAloneWithinTheBound) {
     EXPECT_TRUE(t.toolsAtStart.empty()) << "a fresh game record owns no tool";
     EXPECT_EQ(t.coinsAtStart, 0) << run.out;
     EXPECT_GE(t.unlocks.size(), 30u) << "the island opens up from its first tile";
+    // The pace: something new opens every minute or so of the bot's play (a player takes
+    // about twice as long) until the graveyard's bridge; past it every coin is a grave whose
+    // coffin comes from the marble coast, so the bound there is a few minutes.
+    double last = 0;
+    bool graveyard = false;
+    for (const Unlock& u : t.unlocks) {
+        EXPECT_LE(u.time - last, graveyard ? kGraveyardGap : kIslandGap)
+            << u.key << " came " << u.time - last << " s after the unlock before it";
+        graveyard |= u.key == "Bridge_31";
+        last = u.time;
+    }
 }
 
 TEST(AutoplayRunTest, AGameStoppedInTheMiddleIsFinishedAfterARestartWithNothingLost) {

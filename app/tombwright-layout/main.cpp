@@ -136,8 +136,9 @@ int main(int argc, char** argv) {
             std::printf("%zu tile look(s) are stale; a run without --check stores them\n",
                         outcome->staleLooks.size());
         if (outcome->changed && outcome->keyChanges.empty() && outcome->staleLooks.empty())
-            std::printf("%s: a run without --check would rewrite names, indexes or paths\n",
-                        scene.c_str());
+            std::printf(
+                "%s: a run without --check would rewrite the file (names, indexes or paths)\n",
+                scene.c_str());
         if (outcome->changed || !outcome->keyChanges.empty() || !outcome->staleLooks.empty())
             return 1;
         std::printf("keys and looks unchanged\n");

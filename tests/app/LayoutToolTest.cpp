@@ -160,6 +160,16 @@ TEST_F(LayoutToolTest, CheckFlagsStaleLooksAndAWriteKeepsHandWrittenLines) {
     EXPECT_NE(after.find(oneLine), std::string::npos) << after;
     run = Layout("--check LayoutFixture");
     EXPECT_EQ(run.status, 0) << run.out;
+
+    // Any other field the pass writes counts too: an id the designer deleted comes back.
+    const std::string id = ", \"objectId\": \"25de6b6c-3783-41a4-96d8-e5c217ccbc22\"";
+    ASSERT_NE(after.find(id), std::string::npos);
+    text = after;
+    text.erase(text.find(id), id.size());
+    std::ofstream(scene, std::ios::binary) << text;
+    run = Layout("--check LayoutFixture");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("would rewrite the file"), std::string::npos) << run.out;
 }
 
 TEST_F(LayoutToolTest, WrongArgumentsAndBrokenScenesExitTwoWithAMessage) {

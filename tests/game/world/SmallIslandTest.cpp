@@ -82,6 +82,10 @@ TEST_F(SmallIslandTest, AutoplayPaysForTwoTilesTheBridgeAndTheChestAndARestartKe
     EXPECT_EQ(Unlockable("Land_4").status, Status::Locked) << "the road's last tile is not paid";
     EXPECT_EQ(Unlockable("Land_19").status, Status::Locked) << "the bridge opened its landing";
     EXPECT_EQ(Unlockable("Land_20").status, Status::Disable);
+    GameObject* guidance = world->Find("/Guidance");
+    ASSERT_NE(guidance, nullptr);
+    ASSERT_NE(guidance->Find("BridgeArrow"), nullptr);
+    EXPECT_FALSE(guidance->Find("BridgeArrow")->activeSelf()) << "the bridge is open";
     Models::GameData record = Record();
     EXPECT_TRUE(record.ShovelUnlocked);
     EXPECT_EQ(record.GetMaterialCount(MaterialType::Coin), 60 - 10 - 20 - 15 - 10);

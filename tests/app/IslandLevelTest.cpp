@@ -1,4 +1,4 @@
-// The shipped island as a level designer checks it: the layout pass would change no key, a
+// The shipped island as a level designer checks it: the layout pass would change nothing, a
 // fresh game owns no tool and every tool comes from its own chest, and no order of purchases
 // a player can make leaves the island stuck. The purchase check plays the island's economy
 // on paper from what the scene holds: materials are endless once a node of them stands on an
@@ -129,9 +129,15 @@ protected:
     std::unique_ptr<World> world;
 };
 
-TEST_F(IslandLevelTest, TheLayoutPassWouldChangeNoKey) {
-    const CommandRun run = RunCommand(std::string(TW_LAYOUT_EXE) + " --check " + kIsland);
-    EXPECT_EQ(run.status, 0) << run.out;
+// Named by their files, as a designer would: no key would change, no look is stale, and a
+// plain run would leave every byte as it is.
+TEST_F(IslandLevelTest, TheLayoutPassWouldChangeNothingInTheShippedScenes) {
+    for (const char* scene : {kIsland, "SmallIsland", "Graveyard"}) {
+        const auto file = GameAssetRoot() / "scenes" / (std::string(scene) + ".json");
+        const CommandRun run =
+            RunCommand(std::string(TW_LAYOUT_EXE) + " --check '" + file.string() + "' 2>&1");
+        EXPECT_EQ(run.status, 0) << scene << "\n" << run.out;
+    }
 }
 
 TEST_F(IslandLevelTest, AFreshGameOwnsNoToolAndEachToolHasOneChest) {

@@ -148,8 +148,8 @@ void BM_WriterCommits(benchmark::State& state) {
         }
         if (writer.failures() != 0)
             state.SkipWithError("a commit failed");
-        state.counters["commits_per_s"] = benchmark::Counter(
-            static_cast<double>(writer.commits()), benchmark::Counter::kIsRate);
+        state.counters["commits_per_s"] =
+            benchmark::Counter(static_cast<double>(writer.commits()), benchmark::Counter::kIsRate);
     }
     state.SetItemsProcessed(state.iterations() * files);
     std::filesystem::remove_all(root);

@@ -22,8 +22,8 @@
 namespace {
 
 // SIGINT, SIGTERM and SIGHUP (the terminal closed) ask the game to quit as closing its window
-// does: the frame loop stops and every pending save is written before the process exits. A second signal ends the
-// process at once, for a disk that no longer answers.
+// does: the frame loop stops and every pending save is written before the process exits. A second
+// signal ends the process at once, for a disk that no longer answers.
 volatile std::sig_atomic_t gQuitSignal = 0;
 
 extern "C" void OnQuitSignal(int signal) {

@@ -164,10 +164,13 @@ void MachineController::ShowProduceArea() {
     opened_ = true;
     if (Models::GameData* ledger = Ledger()) {
         int32_t a = ledger->GetMaterialCount(product->type);
-        if (a < defaultProductionCount)
+        if (a < defaultProductionCount) {
             a = defaultProductionCount;
-        ledger->SetMaterial(product->type, a);
-        GameDataController::Instance->SaveGame();
+            // Only when it changes: setting the same count still counts as a change of the
+            // ledger, and would rewrite the game record at every start.
+            ledger->SetMaterial(product->type, a);
+            GameDataController::Instance->SaveGame();
+        }
         // The ledger keeps every unit; the pile shows no more than a column can sensibly
         // hold, so a large (or damaged) count cannot spawn without bound.
         for (int32_t i = 0; i < std::min(a, kMostPileItemsShown); ++i)

@@ -83,7 +83,8 @@ public:
     Status Delete(std::string_view name) const;
 
     /// Names ("/" + file name) of the files directly inside the folder, sorted bytewise;
-    /// sub-folders and the storage layer's own files (".tw-...") are not listed. Empty when the folder cannot be read.
+    /// sub-folders and the storage layer's own files (".tw-...") are not listed. Empty when the
+    /// folder cannot be read.
     std::vector<std::string> List() const;
 
     /// Moves the file `name` into the sub-folder "rejected/" under the name

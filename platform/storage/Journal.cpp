@@ -83,7 +83,8 @@ bool DecodeRecord(std::span<const uint8_t> b, std::vector<FileSave>& files, size
         at += 4;
         if (end - at < size)
             return false;
-        files.push_back({std::move(name), std::vector<uint8_t>(b.begin() + at, b.begin() + at + size)});
+        files.push_back(
+            {std::move(name), std::vector<uint8_t>(b.begin() + at, b.begin() + at + size)});
         at += size;
     }
     if (at != end)
@@ -247,9 +248,9 @@ Journal::Replay Journal::ReplayAtStart() {
         for (const FileSave& f : record) {
             if (Status valid = DataFolder::ValidateName(f.name); !valid) {
                 auto aside = DataFolder(root_).MoveAside(kName);
-                replay.message = path_.string() + ": " + valid.error() + "; " +
-                                 (aside ? "kept as " + aside->string() + ", not applied"
-                                        : aside.error());
+                replay.message =
+                    path_.string() + ": " + valid.error() + "; " +
+                    (aside ? "kept as " + aside->string() + ", not applied" : aside.error());
                 return replay;
             }
         }

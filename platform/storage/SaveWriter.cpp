@@ -115,8 +115,8 @@ bool SaveWriter::CommitPending() {
     } else {
         ++failures_;
         if (failureKinds_.empty()) {
-            std::fprintf(stderr, "%s: %s; kept, and tried again at the next save\n",
-                         label_.c_str(), result.error().c_str());
+            std::fprintf(stderr, "%s: %s; kept, and tried again at the next save\n", label_.c_str(),
+                         result.error().c_str());
         }
         ++failureKinds_[result.error()];
         // Tried again under the newer bytes of the frames handed over since; a file deleted

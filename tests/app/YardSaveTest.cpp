@@ -143,8 +143,8 @@ TEST(YardSaveTest, KillNineAtRandomMomentsLeavesARecordTheNextStartLoads) {
     EXPECT_GT(recordsFound, 0) << "no kill came late enough to find a save";
 }
 
-TEST(YardSaveTest, SigintAndSigtermQuitAfterWritingEverySave) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+TEST(YardSaveTest, SigintSigtermAndSighupQuitAfterWritingEverySave) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         TempFolder data;
         const fs::path log = data.path() / "run.log";

@@ -259,9 +259,9 @@ TEST_F(SaveWriterTest, WithoutAThreadFramesWaitForCommitPending) {
     EXPECT_TRUE(Log().empty()) << "nothing commits by itself";
     EXPECT_EQ(writer.Pending(), 4u);
     EXPECT_TRUE(writer.CommitPending());
-    EXPECT_EQ(Log(), std::vector<std::string>{
-                         "/GameData.save=frame 3 /Land_1.save=open /Land_2.save=open "
-                         "/Land_3.save=open"});
+    EXPECT_EQ(Log(),
+              std::vector<std::string>{"/GameData.save=frame 3 /Land_1.save=open /Land_2.save=open "
+                                       "/Land_3.save=open"});
     EXPECT_FALSE(writer.CommitPending()) << "nothing left";
     EXPECT_EQ(writer.Pending(), 0u);
     writer.Request("/GameData.save", Bytes("frame 4"));

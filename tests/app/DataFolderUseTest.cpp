@@ -74,7 +74,9 @@ TEST(DataFolderUseTest, AGameOnAFolderInUseIsRefusedBeforeItTouchesAnything) {
     // Free again: the next start applies the journal and cleans up.
     const CommandRun free = RunCommand(GameCommand(data.path(), "1"));
     EXPECT_EQ(free.status, 0) << free.out;
-    EXPECT_EQ(ReadWholeFile(data.path() / "Land_0.save").value(), (std::vector<uint8_t>{1, 2, 3}));
+    auto applied = ReadWholeFile(data.path() / "Land_0.save");
+    ASSERT_TRUE(applied.ok()) << "the journal's record was not applied: " << applied.error();
+    EXPECT_EQ(applied.value(), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(fs::exists(data.path() / ".tw-write-999999999-1.tmp"));
 }
 

@@ -4,6 +4,15 @@
 
 namespace tw {
 
+namespace {
+// A web build without threads commits on the main loop, between frames (see EndFrame).
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWriterThread = false;
+#else
+constexpr bool kWriterThread = true;
+#endif
+}  // namespace
+
 Storage::Storage(World& world)
     : folder_(std::make_unique<DataFolder>(world.settings().dataRoot.empty()
                                                ? DataFolder::DefaultRoot()
@@ -18,7 +27,8 @@ Storage::Storage(World& world)
     folder_->RemoveStaleTemporaries();
     Journal* journal = journal_.get();
     writer_ = std::make_unique<SaveWriter>(
-        [journal](std::span<const FileSave> files) { return journal->Commit(files); });
+        [journal](std::span<const FileSave> files) { return journal->Commit(files); },
+        "tombwright", kWriterThread);
     folder_->ShowPendingSaves(writer_.get());
     // What the journal holds but the device would not take yet reads as saved, and is
     // committed again with this run's first saves.
@@ -77,6 +87,8 @@ bool Storage::FlushAndReport() {
 
 void Storage::EndFrame() {
     writer_->Publish();
+    if (!kWriterThread)
+        writer_->CommitPending();
     inFrame_ = false;
 }
 

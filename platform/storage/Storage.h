@@ -97,7 +97,8 @@ public:
     uint64_t frameWaits() const { return frameWaits_; }
 
     void BeginFrame() override { inFrame_ = true; }
-    /// Hands the frame's saves to the writer.
+    /// Hands the frame's saves to the writer; a build without threads commits them here,
+    /// between frames.
     void EndFrame() override;
 
     /// False in editing tools that set up scenes without playing them: saves are skipped.

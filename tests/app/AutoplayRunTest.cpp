@@ -167,6 +167,9 @@ TEST(AutoplayRunTest, AFreshGameIsFinishedWithThePointerAloneWithinTheBound) {
     EXPECT_TRUE(t.toolsAtStart.empty()) << "a fresh game record owns no tool";
     EXPECT_EQ(t.coinsAtStart, 0) << run.out;
     EXPECT_GE(t.unlocks.size(), 30u) << "the island opens up from its first tile";
+    EXPECT_NE(run.out.find("frames that waited for the disk: 0\n"), std::string::npos)
+        << "a frame of the whole game waited for a save:\n"
+        << run.out.substr(run.out.rfind("tombwright:"));
 }
 
 TEST(AutoplayRunTest, AGameStoppedInTheMiddleIsFinishedAfterARestartWithNothingLost) {

@@ -27,8 +27,8 @@ Storage::Storage(World& world)
     folder_->RemoveStaleTemporaries();
     Journal* journal = journal_.get();
     writer_ = std::make_unique<SaveWriter>(
-        [journal](std::span<const FileSave> files) { return journal->Commit(files); },
-        "tombwright", kWriterThread);
+        [journal](std::span<const FileSave> files) { return journal->Commit(files); }, "tombwright",
+        kWriterThread);
     folder_->ShowPendingSaves(writer_.get());
     // What the journal holds but the device would not take yet reads as saved, and is
     // committed again with this run's first saves.

@@ -207,9 +207,14 @@ void Journal::Empty() {
 }
 
 Result<size_t> Journal::Commit(std::span<const FileSave> files) {
+    if (Status opened = Open(); !opened)
+        return Error{opened.error()};
+    // Behind records not yet emptied every file goes in, unchanged or not: a start would
+    // apply those older records first, and only a newer record can put a file back.
+    const bool behindRecords = size_ > 0;
     std::vector<FileSave> changed;
     for (const FileSave& f : files) {
-        if (!HoldsBytes(root_ / f.name.substr(1), f.bytes))
+        if (behindRecords || !HoldsBytes(root_ / f.name.substr(1), f.bytes))
             changed.push_back(f);
     }
     if (changed.empty())

@@ -139,5 +139,22 @@ TEST(JournalTest, FilesTheDeviceWillNotTakeAtTheStartStayInTheJournalAndReadAsSa
     EXPECT_EQ(fs::file_size(data.path() / ".tw-journal"), 0u);
 }
 
+TEST(JournalTest, BehindARecordNotYetPutInPlaceEvenUnchangedFilesAreRecorded) {
+    TempFolder data;
+    ASSERT_TRUE(DataFolder(data.path()).Write("/X.save", Bytes("B0")).ok());
+    fs::create_directories(data.path() / "Y.save" / "inside");  // its rename fails
+    tw::Journal journal(data.path());
+    // Y fails before X is put in place, so X is still B0 on disk, B1 in the record.
+    EXPECT_FALSE(journal.Commit({{{"/Y.save", Bytes("C1")}, {"/X.save", Bytes("B1")}}}).ok());
+    // The game set X back to B0: equal to the disk, but the record above says B1.
+    EXPECT_FALSE(journal.Commit({{{"/Y.save", Bytes("C1")}, {"/X.save", Bytes("B0")}}}).ok());
+    fs::remove_all(data.path() / "Y.save");
+    // Killed here: the next start applies both records in order.
+    const tw::Journal::Replay replay = tw::Journal(data.path()).ReplayAtStart();
+    EXPECT_EQ(replay.records, 2u);
+    EXPECT_EQ(Slurp(data.path() / "X.save"), "B0") << "the newest bytes win";
+    EXPECT_EQ(Slurp(data.path() / "Y.save"), "C1");
+}
+
 }  // namespace
 }  // namespace tw::test

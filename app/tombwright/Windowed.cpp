@@ -142,8 +142,10 @@ int RunWindowedHere(const WindowedOptions& w) {
     }
     // Closing the window, Escape, a signal or the last frame: the saves asked for so far are
     // written before the game goes (the world's end would too; this makes the wait explicit).
-    world.System<Storage>().Flush();
+    const bool unsaved = world.System<Storage>().FlushAndReport();
     report();
+    if (unsaved)
+        return 3;
     if (const int signal = signalled(); signal != 0) {
         std::fprintf(stderr, "tombwright: stopped by signal %d; saves written\n", signal);
         return 128 + signal;

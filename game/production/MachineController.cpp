@@ -183,10 +183,13 @@ void MachineController::ShowProduceArea() {
     const int32_t pendingBefore = LoadQueue(opensAgain);
     if (Models::GameData* ledger = Ledger()) {
         int32_t a = ledger->GetMaterialCount(product->type);
-        if (a < defaultProductionCount && !opensAgain)
+        if (a < defaultProductionCount && !opensAgain) {
             a = defaultProductionCount;
-        ledger->SetMaterial(product->type, a);
-        GameDataController::Instance->SaveGame();
+            // Only when it changes: setting the same count still counts as a change of the
+            // ledger, and would rewrite the game record at every start.
+            ledger->SetMaterial(product->type, a);
+            GameDataController::Instance->SaveGame();
+        }
         // The ledger keeps every unit, the ones on the worker's back too, which stand there
         // and not on the pile; the pile shows no more than a column can sensibly hold, so a
         // large (or damaged) count cannot spawn without bound.

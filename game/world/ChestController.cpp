@@ -6,7 +6,6 @@
 #include "game/player/ToolCard.h"
 #include "game/world/UnlockableChestController.h"
 #include "platform/core/World.h"
-#include "platform/storage/Storage.h"
 #include "platform/tween/TweenFactory.h"
 
 namespace tw {
@@ -68,16 +67,10 @@ void ChestController::Unlock() {
     if (!chestModel)
         return;
     // The chest's own record is saved as unlocked right after this call, and an unlocked
-    // chest never runs its sequence again: the tool must be in the game record before that
-    // save, not three seconds later when the sequence ends.
-    if (GrantTool()) {
+    // chest never runs its sequence again: the tool must be in the game record of the same
+    // frame, not three seconds later when the sequence ends.
+    if (GrantTool())
         GameDataController::Instance->SaveGame();
-        // The game record saved again later this frame would replace this save and go
-        // behind the chest's record in the writer's queue; a game killed between the two
-        // writes would then keep an open chest without its tool. So the tool reaches the
-        // disk now, once per chest.
-        world().System<Storage>().Flush();
-    }
     StartCoroutine(ChestSequence());
 }
 

@@ -183,6 +183,9 @@ TEST(AutoplayRunTest, AFreshGameIsFinishedWithThePointerAloneWithinTheBound) {
         graveyard |= u.key == "Bridge_31";
         last = u.time;
     }
+    EXPECT_NE(run.out.find("frames that waited for the disk: 0\n"), std::string::npos)
+        << "a frame of the whole game waited for a save:\n"
+        << run.out.substr(run.out.rfind("tombwright:"));
 }
 
 TEST(AutoplayRunTest, AGameStoppedInTheMiddleIsFinishedAfterARestartWithNothingLost) {

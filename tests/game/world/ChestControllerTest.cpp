@@ -16,6 +16,11 @@
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/Journal.h"
+#include "platform/storage/Storage.h"
+
+#include <algorithm>
+#include <mutex>
 #include "tests/game/world/UnlockFixture.h"
 
 namespace tw::test {
@@ -116,21 +121,48 @@ TEST(ChestLidTest, TheLidModelHingesAtItsBackAndTheOpenAngleLiftsItsFront) {
     EXPECT_GT(front.z, -0.1f) << "and back over the hinge";
 }
 
-// The game record is saved again later in the frame of payment, and that newer save goes
-// behind the chest's record in the writer's queue: the tool must be on the disk itself
-// before the chest's record says open, or a kill between the two writes loses it.
-TEST_F(ChestControllerTest, TheToolIsOnTheDiskBeforeTheChestIsRecordedOpen) {
+// Every commit's journal record, as the writer flushes it.
+std::mutex gRecordsMutex;
+std::vector<std::vector<FileSave>> gRecords;
+std::filesystem::path gJournal;
+
+void KeepRecords(WriteStep step) {
+    if (step != WriteStep::Journal)
+        return;
+    auto bytes = ReadWholeFile(gJournal, kMaxJournalBytes);
+    if (!bytes)
+        return;
+    JournalContent content = DecodeJournal(bytes.value());
+    std::lock_guard lock(gRecordsMutex);
+    if (!content.records.empty())
+        gRecords.push_back(std::move(content.records.back()));
+}
+
+// The tool is granted in the frame of payment, and that frame reaches the disk as one
+// commit: no commit says the chest is open without saying the tool is owned, so no kill
+// can keep an open chest without its tool.
+TEST_F(ChestControllerTest, TheCommitThatRecordsTheChestOpenHoldsTheTool) {
+    gJournal = data.path() / ".tw-journal";
+    gRecords.clear();
+    SetWriteStepHook(KeepRecords);
     StartWithChest();
-    bool toolOnDisk = false;
-    Lock().OnUnlock.AddListener([&] {
-        auto bytes = ReadWholeFile(data.path() / "GameData.save");
-        ASSERT_TRUE(bytes.ok()) << bytes.error();
-        auto record = DecodeGameData(bytes.value());
-        ASSERT_TRUE(record.ok()) << record.error();
-        toolOnDisk = record.value().ShovelUnlocked;
-    });
     PayChest();
-    EXPECT_TRUE(toolOnDisk);
+    world->System<Storage>().Flush();
+    SetWriteStepHook(nullptr);
+    std::lock_guard lock(gRecordsMutex);
+    int opened = 0;
+    for (const auto& record : gRecords) {
+        auto chest = std::find_if(record.begin(), record.end(),
+                                  [](const FileSave& f) { return f.name == "/Chest_3.save"; });
+        if (chest == record.end() || !DecodeSavedGame(chest->bytes).value().Unlocked)
+            continue;
+        ++opened;
+        auto game = std::find_if(record.begin(), record.end(),
+                                 [](const FileSave& f) { return f.name == "/GameData.save"; });
+        ASSERT_NE(game, record.end()) << "the chest opened in a commit without the game record";
+        EXPECT_TRUE(DecodeGameData(game->bytes).value().ShovelUnlocked);
+    }
+    EXPECT_EQ(opened, 1) << "the chest is recorded open once";
 }
 
 TEST_F(ChestControllerTest, AGameClosedDuringTheRewardKeepsTheTool) {

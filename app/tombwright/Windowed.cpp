@@ -60,6 +60,7 @@ int RunWindowedHere(const WindowedOptions& w) {
     world.System<Kits>().publisher().onDebugPanelVisibility = [&panel](bool visible) {
         visible ? panel.Show() : panel.Hide();
     };
+    ApplyPictureOptions(o, world);
     Renderer& renderer = world.System<Renderer>();
     renderer.SetTextScale(window.textScale());
     if (!o.inputScript.empty()) {

@@ -36,6 +36,8 @@ out vec3 vNormal;
 out vec3 vColor;
 out vec4 vLight;
 out vec3 vWorld;
+// With shadows and without, the same pixels: the two programs place vertices alike.
+invariant gl_Position;
 void main() {
     vec4 world = iModel * vec4(aPos + aDelta * iExtra.x, 1.0);
     vNormal = normalize(transpose(inverse(mat3(iModel))) * aNormal);
@@ -414,8 +416,13 @@ void Renderer::Draw() {
 
     // Main pass. Mirroring z leaves the screen's x and y alone, so our front faces stay
     // clockwise on screen.
+    // Its own depth state: a frame with shadows off, or one that drew no shadow map, has not
+    // set any.
     glBindFramebuffer(GL_FRAMEBUFFER, g.targetFbo);
     glViewport(0, 0, w, h);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     glClearColor(skyColor.r, skyColor.g, skyColor.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_CULL_FACE);

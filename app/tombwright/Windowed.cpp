@@ -3,6 +3,7 @@
 #include "game/autoplay/AutoPlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/gfx/DebugPanel.h"
@@ -82,6 +83,7 @@ int RunWindowedHere(const WindowedOptions& w) {
     auto signalled = [&w] { return w.quitSignal ? w.quitSignal() : 0; };
     double dt = 1.0 / 60.0;
     for (int64_t frame = 1; !window.quitRequested() && signalled() == 0; ++frame) {
+        const auto workStart = std::chrono::steady_clock::now();
         // Screenshot runs take their input from the script alone, so they repeat exactly.
         window.PollEvents(screenshot || bot ? nullptr : &input, &panel,
                           renderer.overlayWantsPointer());
@@ -110,6 +112,9 @@ int RunWindowedHere(const WindowedOptions& w) {
             renderer.Present(window.drawableWidth(), window.drawableHeight());
             window.Swap();
         }
+        // The panel shows it with the next frame.
+        renderer.SetWorkTime(
+            std::chrono::duration<float>(std::chrono::steady_clock::now() - workStart).count());
         if (frame == lastFrame)
             break;
         if (!screenshot) {

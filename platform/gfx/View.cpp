@@ -129,7 +129,7 @@ Mat4 ShadowViewProjection(const ViewPose& view, float aspect, Vec3 lightDirectio
 }
 
 int ShadowMapTexels(int screenWidth, int screenHeight) {
-    return std::clamp(std::max(screenWidth, screenHeight), 512, 2048);
+    return std::clamp(std::max(screenWidth, screenHeight) * 5 / 4, 512, 2048);
 }
 
 bool ShadowFit::Update(const ShadowArea& visible, int mapTexels) {

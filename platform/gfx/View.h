@@ -75,7 +75,8 @@ Mat4 ShadowViewProjection(const ViewPose& view, float aspect, Vec3 lightDirectio
                           float shadowDistance = 150);
 
 /// The side of a square shadow map for a screen: about one texel per pixel of its longer
-/// side, so a small screen does not pay for a large map; 512 to 2048.
+/// side over the fitted area (ShadowFit's margin included), so a small screen does not pay
+/// for a large map; 512 to 2048.
 int ShadowMapTexels(int screenWidth, int screenHeight);
 
 /// The area a cached shadow map was drawn for, kept while the view moves inside it: the map
@@ -85,7 +86,7 @@ int ShadowMapTexels(int screenWidth, int screenHeight);
 class ShadowFit {
 public:
     /// `margin`: room on each side, as a fraction of the view's square.
-    explicit ShadowFit(float margin = 0.2f) : margin_(margin) {}
+    explicit ShadowFit(float margin = 0.15f) : margin_(margin) {}
 
     /// Keeps or refits the area for the view's `visible` one on a map of `mapTexels`;
     /// true when it refitted (whatever was drawn for the old area is stale).

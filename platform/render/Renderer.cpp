@@ -363,16 +363,22 @@ void Renderer::Draw() {
     const float aspect = static_cast<float>(w) / static_cast<float>(h);
     const RenderSettings* settings = world_.FindSystem<RenderSettings>();
     const bool shadows = !settings || settings->shadows;
-    const int side = ShadowMapTexels(w, h);
+    // The maps exist only while shadows are on: a player who turns them off gets the memory
+    // back too.
+    const int side = shadows ? ShadowMapTexels(w, h) : 0;
     if (side != g.mapSide) {
         g.stillMap.Destroy();
         g.frameMap.Destroy();
-        g.stillMap.Create(side);
-        g.frameMap.Create(side);
+        if (side > 0) {
+            g.stillMap.Create(side);
+            g.frameMap.Create(side);
+        }
         g.mapSide = side;
         g.stillValid = false;
     }
-    if (fit_.Update(VisibleShadowArea(view_, aspect, lightDirection), side))
+    if (!shadows)
+        fit_.Reset();
+    else if (fit_.Update(VisibleShadowArea(view_, aspect, lightDirection), side))
         g.stillValid = false;
     const Mat4 lightVp = ShadowAreaViewProjection(fit_.area(), lightDirection);
     list_.shadowVolume = lightVp;
@@ -408,11 +414,7 @@ void Renderer::Draw() {
 
     // The map the scene reads: the still casters' map as it is, or a copy of it with this
     // frame's moving casters drawn over.
-    GLuint shadowTex = g.stillMap.tex;
-    if (shadows)
-        shadowTex = DrawShadows(lightVp);
-    else
-        g.stillValid = false;  // the casters are not followed into the map while off
+    const GLuint shadowTex = shadows ? DrawShadows(lightVp) : 0;
 
     // Main pass. Mirroring z leaves the screen's x and y alone, so our front faces stay
     // clockwise on screen.

@@ -38,6 +38,9 @@ struct FrameStats {
     size_t instances = 0;
     /// Seconds between the last two frames, as the window measured them.
     float frameTime = 0;
+    /// Seconds the last frame took to run, draw and show, without the wait for the next
+    /// one: what the frame costs, which a capped frame rate hides.
+    float workTime = 0;
 };
 
 class Renderer : public WorldSystem {
@@ -75,6 +78,7 @@ public:
     /// Set by the window: the measured frame time, and screen pixels per pixel of a 100-dpi
     /// screen (Window::textScale), which sizes the smallest text.
     void SetFrameTime(float seconds) { stats_.frameTime = seconds; }
+    void SetWorkTime(float seconds) { stats_.workTime = seconds; }
     void SetTextScale(float s) { textScale_ = s; }
     /// False skips drawing (a minimised window); the world's frames still run.
     bool drawing = true;

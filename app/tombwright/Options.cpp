@@ -23,6 +23,8 @@ const char* Usage() {
            "  --screen WxH          screen size in pixels, for every kind of run (default "
            "1080x1920)\n"
            "  --screenshot FILE     render frame N (--frames) to a PNG and exit\n"
+           "  --report FILE         at exit, write the run's report (worker, ledger, open\n"
+           "                        unlockables, guide on screen, frame times, saves) as JSON\n"
            "  --assets DIR          level data folder (default: the game's assets)\n"
            "  --config FILE         settings file with the platform kits' keys\n"
            "  --seed N              seed of the game's random numbers (default 1)\n"
@@ -75,7 +77,7 @@ Result<Options> ParseOptions(int argc, char** argv) {
                 return Error{"--frames: " + QuoteText(*v) + " is not a number of frames"};
             o.frames = n;
         } else if (arg == "--data-dir" || arg == "--assets" || arg == "--config" ||
-                   arg == "--input" || arg == "--screenshot") {
+                   arg == "--input" || arg == "--screenshot" || arg == "--report") {
             auto v = value("a path");
             if (!v)
                 return Error{v.error()};
@@ -91,6 +93,8 @@ Result<Options> ParseOptions(int argc, char** argv) {
                 o.inputScript = *v;
             if (arg == "--screenshot")
                 o.screenshot = *v;
+            if (arg == "--report")
+                o.report = *v;
         } else if (arg == "--scene") {
             auto v = value("a scene name");
             if (!v)
@@ -141,6 +145,10 @@ Result<Options> ParseOptions(int argc, char** argv) {
     if (!o.screenshot.empty() && std::filesystem::is_directory(o.screenshot, ec))
         return Error{"--screenshot: " + QuoteText(o.screenshot.string(), kPathShown) +
                      " is a folder, not a file name"};
+    if (!o.report.empty() && std::filesystem::exists(o.report, ec) &&
+        !std::filesystem::is_regular_file(o.report, ec))
+        return Error{"--report: " + QuoteText(o.report.string(), kPathShown) +
+                     " is not a regular file"};
     if (o.autoplay && !o.inputScript.empty())
         return Error{"--autoplay and --input both drive the pointer; give one of them"};
     if (o.headless && !o.frames && !o.autoplay)

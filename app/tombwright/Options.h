@@ -23,6 +23,8 @@ struct Options {
     std::filesystem::path configFile;
     std::filesystem::path inputScript;
     std::filesystem::path screenshot;
+    /// Where the run's JSON report goes at exit (empty: none).
+    std::filesystem::path report;
     /// Start directly in this scene instead of the boot scene.
     std::string scene;
     int screenWidth = 1080;

@@ -1,6 +1,7 @@
 #include "app/tombwright/Windowed.h"
 
 #include "game/autoplay/AutoPlayer.h"
+#include "game/report/GameReport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -82,8 +83,18 @@ int RunWindowedHere(const WindowedOptions& w) {
     const int64_t lastFrame = o.frames.value_or(-1);
     auto signalled = [&w] { return w.quitSignal ? w.quitSignal() : 0; };
     double dt = 1.0 / 60.0;
+    // The game's own work each frame: the world's frame and its drawing up to the buffer
+    // swap (a software rasteriser draws there; with vsync the swap also waits for the
+    // display), not the pacing wait for the next frame.
+    FrameTimes times;
+    int64_t framesRun = 0;
+    auto report = [&] {
+        if (o.report.empty())
+            return;
+        if (Status s = WriteReport(o.report, BuildReport(world, framesRun, times)); !s)
+            std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
+    };
     for (int64_t frame = 1; !window.quitRequested() && signalled() == 0; ++frame) {
-        const auto workStart = std::chrono::steady_clock::now();
         // Screenshot runs take their input from the script alone, so they repeat exactly.
         window.PollEvents(screenshot || bot ? nullptr : &input, &panel,
                           renderer.overlayWantsPointer());
@@ -92,12 +103,19 @@ int RunWindowedHere(const WindowedOptions& w) {
         renderer.drawing = screenshot || !window.minimized();
         renderer.SetTextScale(window.textScale());  // the window may move to another screen
         renderer.SetFrameTime(static_cast<float>(dt));
+        const auto frameStart = std::chrono::steady_clock::now();
+        ++framesRun;
         world.Frame(screenshot ? 1.0f / 60.0f : static_cast<float>(dt));
         if (!world.sceneLoadError().empty()) {
             std::fprintf(stderr, "tombwright: %s\n", world.sceneLoadError().c_str());
             return 1;
         }
         renderer.Overlay();
+        auto frameDone = [&] {
+            times.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                frameStart)
+                          .count());
+        };
         if (screenshot && frame == lastFrame) {
             if (Status s = renderer.SaveScreenshot(o.screenshot); !s) {
                 std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
@@ -106,15 +124,19 @@ int RunWindowedHere(const WindowedOptions& w) {
             std::printf("tombwright: frame %lld written to %s (%dx%d, %d draw calls)\n",
                         static_cast<long long>(frame), o.screenshot.string().c_str(),
                         world.screenWidth, world.screenHeight, renderer.stats().drawCalls);
+            frameDone();
+            world.System<Storage>().Flush();
+            report();
             return 0;
         }
         if (renderer.drawing) {
             renderer.Present(window.drawableWidth(), window.drawableHeight());
             window.Swap();
         }
-        // The panel shows it with the next frame.
+        frameDone();
+        // The debug panel shows this frame's work with the next one.
         renderer.SetWorkTime(
-            std::chrono::duration<float>(std::chrono::steady_clock::now() - workStart).count());
+            std::chrono::duration<float>(std::chrono::steady_clock::now() - frameStart).count());
         if (frame == lastFrame)
             break;
         if (!screenshot) {
@@ -125,6 +147,7 @@ int RunWindowedHere(const WindowedOptions& w) {
     // Closing the window, Escape, a signal or the last frame: the saves asked for so far are
     // written before the game goes (the world's end would too; this makes the wait explicit).
     world.System<Storage>().Flush();
+    report();
     if (const int signal = signalled(); signal != 0) {
         std::fprintf(stderr, "tombwright: stopped by signal %d; saves written\n", signal);
         return 128 + signal;

@@ -1,6 +1,7 @@
 // The game. Headless (--headless) it runs frames of exactly 1/60 s with no window, the same
 // code path as a windowed run minus the drawing, so tests and scripts drive what a player
 // drives.
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "app/tombwright/Options.h"
 #include "game/autoplay/AutoPlayer.h"
+#include "game/report/GameReport.h"
 #include "platform/core/NumberLocale.h"
 #include "platform/core/World.h"
 #include "platform/input/InputScriptPlayer.h"
@@ -85,10 +87,15 @@ int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
     // Without --frames the bot runs until it finishes or gives up (it bounds its own time).
     const int64_t frames = o.frames.value_or(INT64_MAX);
     int64_t ran = 0;
+    tw::FrameTimes times;
     for (; ran < frames && QuitSignal() == 0; ++ran) {
         if (bot && bot->state() != tw::AutoPlayer::State::Playing)
             break;
+        const auto start = std::chrono::steady_clock::now();
         world.Frame(kFrame);
+        times.Add(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         if (!world.sceneLoadError().empty()) {
             std::fprintf(stderr, "tombwright: %s\n", world.sceneLoadError().c_str());
             return 1;
@@ -106,6 +113,10 @@ int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
         static_cast<unsigned long long>(storage.written()),
         static_cast<unsigned long long>(storage.failedWrites()),
         static_cast<unsigned long long>(storage.frameWaits()));
+    if (!o.report.empty()) {
+        if (tw::Status s = tw::WriteReport(o.report, tw::BuildReport(world, ran, times)); !s)
+            std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
+    }
     if (const int signal = QuitSignal(); signal != 0) {
         std::fprintf(stderr, "tombwright: stopped by signal %d after %lld frames; saves written\n",
                      signal, static_cast<long long>(ran));

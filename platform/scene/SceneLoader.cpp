@@ -107,6 +107,11 @@ Status ReadTransform(const Json& j, GameObject& o, LoadContext& ctx) {
 
 }  // namespace
 
+int64_t& ObjectsPerLoadLimit() {
+    static int64_t limit = kMaxObjectsPerLoad;
+    return limit;
+}
+
 ObjectBudget::ObjectBudget() : outermost_(!g_budgetActive) {
     if (outermost_) {
         g_budgetActive = true;
@@ -131,8 +136,8 @@ Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
         return ctx.Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
                         " levels (counting the objects of templates)");
     DepthGuard depth(g_objectDepth);
-    if (++g_objectsBuilt > kMaxObjectsPerLoad)
-        return ctx.Fail("more than " + std::to_string(kMaxObjectsPerLoad) +
+    if (++g_objectsBuilt > ObjectsPerLoadLimit())
+        return ctx.Fail("more than " + std::to_string(ObjectsPerLoadLimit()) +
                         " objects in one load (counting the objects of templates)");
     std::string name = "GameObject";
     if (j.contains("name")) {

@@ -85,6 +85,8 @@ TEST(GameExecutableTest, HostileArgumentsAreRefusedWithAShortMessage) {
         {"--headless --frames 1 --assets /no/such/folder", "--assets: \"/no/such/folder\" is not"},
         {"--headless --frames 1 --data-dir /dev/null", "--data-dir: \"/dev/null\" is not a folder"},
         {"--frames 1 --screenshot /tmp", "--screenshot: \"/tmp\" is a folder, not a file name"},
+        {"--headless --frames 1 --report /tmp", "--report: \"/tmp\" is not a regular file"},
+        {"--headless --frames 1 --report /dev/null", "--report: \"/dev/null\" is not a regular"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.substr(0, 60));

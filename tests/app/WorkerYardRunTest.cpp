@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "game/state/SaveFormat.h"
 #include "support/RunCommand.h"
 #include "support/SceneFixture.h"
@@ -30,10 +32,12 @@ std::vector<uint8_t> ReadBytes(const fs::path& p) {
 
 TEST(WorkerYardRunTest, AutoplayFellsTheWoodAndBreaksTheStone) {
     TempFolder data;
-    const CommandRun r = InSourceTree(std::string("'") + TW_GAME_EXE +
-                                      "' --headless --scene WorkerYard --input "
-                                      "assets/input/worker-yard.txt --frames 3600 --data-dir '" +
-                                      data.path().string() + "'");
+    const fs::path report = data.path().parent_path() / (data.path().filename().string() + ".json");
+    const CommandRun r =
+        InSourceTree(std::string("'") + TW_GAME_EXE +
+                     "' --headless --scene WorkerYard --input "
+                     "assets/input/worker-yard.txt --frames 3600 --data-dir '" +
+                     data.path().string() + "' --report '" + report.string() + "'");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Object Picked"), std::string::npos) << "the tap on the board pile";
     EXPECT_NE(r.out.find("ending in scene \"WorkerYard\""), std::string::npos) << r.out;
@@ -46,6 +50,21 @@ TEST(WorkerYardRunTest, AutoplayFellsTheWoodAndBreaksTheStone) {
     EXPECT_EQ(record.value().GetMaterialCount(MaterialType::Stone), 7);
     EXPECT_TRUE(record.value().AxeUnlocked);
     EXPECT_TRUE(record.value().PickaxeUnlocked);
+
+    // The report tells the same as the save file, and no frame waited for the disk.
+    std::ifstream in(report);
+    const nlohmann::json rep = nlohmann::json::parse(in, nullptr, false);
+    fs::remove(report);
+    ASSERT_TRUE(rep.is_object()) << "no report";
+    EXPECT_EQ(rep["scene"], "WorkerYard");
+    EXPECT_EQ(rep["frames"], 3600);
+    EXPECT_EQ(rep["materials"]["Wood"], 21);
+    EXPECT_EQ(rep["materials"]["Stone"], 7);
+    EXPECT_EQ(rep["saves"]["failed"], 0);
+    EXPECT_EQ(rep["saves"]["frameWaits"], 0);
+    EXPECT_EQ(rep["saves"]["asked"].get<uint64_t>() >= rep["saves"]["written"].get<uint64_t>(),
+              true);
+    EXPECT_GT(rep["frameMs"]["p50"].get<double>(), 0);
 
     const CommandRun shown =
         InSourceTree(std::string("'") + TW_SAVE_EXE + "' show '" + save.string() + "'");

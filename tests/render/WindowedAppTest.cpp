@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "RenderTest.h"
 #include "support/RunCommand.h"
 
@@ -41,9 +43,20 @@ protected:
 TEST_F(WindowedAppTest, ScreenshotRunWritesTheChosenFrameAsAPng) {
     const auto png = dir / "shot.png";
     std::string out, err;
-    const int rc = RunCommand(
-        Game() + Args() + " --screen 360x640 --frames 3 --screenshot " + png.string(), &out, &err);
+    const auto report = dir / "report.json";
+    const int rc = RunCommand(Game() + Args() + " --screen 360x640 --frames 3 --screenshot " +
+                                  png.string() + " --report " + report.string(),
+                              &out, &err);
     ASSERT_EQ(rc, 0) << err;
+    // The report's frame times are the window's frames too, the first one left out.
+    std::ifstream in(report);
+    const nlohmann::json r = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(r.is_object()) << "no report";
+    EXPECT_EQ(r["scene"], "RenderFixture");
+    EXPECT_EQ(r["frames"], 3);
+    EXPECT_GT(r["frameMs"]["p50"].get<double>(), 0);
+    EXPECT_GE(r["frameMs"]["max"].get<double>(), r["frameMs"]["p99"].get<double>());
+    EXPECT_TRUE(r["guide"].is_null());
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
     ASSERT_NE(data, nullptr);

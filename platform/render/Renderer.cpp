@@ -546,7 +546,10 @@ unsigned Renderer::DrawShadows(const Mat4& lightVp) {
             glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_DEPTH_BUFFER_BIT,
                               GL_NEAREST);
         };
-        if (!g.frameCopyValid)
+        // Past a few dozen casters (a scene's first frames, before anything has settled)
+        // one copy of the whole map is cheaper than one per caster.
+        constexpr size_t kMostRects = 48;
+        if (!g.frameCopyValid || g.movingRects.size() > kMostRects)
             copy(MapRect{0, 0, g.mapSide, g.mapSide});
         else
             for (const MapRect& r : g.movingRects)
@@ -574,7 +577,7 @@ unsigned Renderer::DrawShadows(const Mat4& lightVp) {
                 };
                 const MapRect rect{clampTo(at.x - r), clampTo(at.y - r), clampTo(at.x + r + 1),
                                    clampTo(at.y + r + 1)};
-                if (rect.x1 > rect.x0 && rect.y1 > rect.y0)
+                if (rect.x1 > rect.x0 && rect.y1 > rect.y0 && g.movingRects.size() <= kMostRects)
                     g.movingRects.push_back(rect);
             }
             const GpuMesh& m = g.meshes[static_cast<size_t>(b.model)];

@@ -62,6 +62,7 @@ int RunWindowedHere(const WindowedOptions& w) {
     world.System<Kits>().publisher().onDebugPanelVisibility = [&panel](bool visible) {
         visible ? panel.Show() : panel.Hide();
     };
+    ApplyPictureOptions(o, world);
     Renderer& renderer = world.System<Renderer>();
     renderer.SetTextScale(window.textScale());
     if (!o.inputScript.empty()) {
@@ -133,6 +134,9 @@ int RunWindowedHere(const WindowedOptions& w) {
             window.Swap();
         }
         frameDone();
+        // The debug panel shows this frame's work with the next one.
+        renderer.SetWorkTime(
+            std::chrono::duration<float>(std::chrono::steady_clock::now() - frameStart).count());
         if (frame == lastFrame)
             break;
         if (!screenshot) {

@@ -454,7 +454,11 @@ Hud::Hud(World& world) : world_(world) {
         font_ = io.Fonts->AddFontDefault(&small);
     }
     ImGui::StyleColorsDark();
+#ifdef __EMSCRIPTEN__
+    ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
     ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
 }
 
 Hud::~Hud() {

@@ -1,6 +1,5 @@
 #include "platform/render/Renderer.h"
 
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 
 #include <cassert>
@@ -8,10 +7,13 @@
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
+#include <string_view>
 
 #include "platform/camera/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/gfx/MeshLibrary.h"
+#include "platform/render/Gl.h"
 #include "platform/render/Hud.h"
 
 namespace tw {
@@ -114,6 +116,16 @@ void main() { fragColor = vColor; }
 
 GLuint Compile(GLenum type, const char* source) {
     GLuint s = glCreateShader(type);
+#ifdef __EMSCRIPTEN__
+    // WebGL2 reads GLSL ES 3.00: the same shaders under its version line, with the precision
+    // ES asks to be stated (shadow samplers have no default).
+    std::string es = source;
+    constexpr std::string_view kDesktop = "#version 330 core\n";
+    if (es.compare(0, kDesktop.size(), kDesktop) == 0)
+        es.replace(0, kDesktop.size(),
+                   "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n");
+    source = es.c_str();
+#endif
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
     GLint ok = 0;
@@ -250,7 +262,7 @@ Renderer::Renderer(World& world) : world_(world), gpu_(std::make_unique<Gpu>()) 
     glGenTextures(1, &g.shadowTex);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);  // GLES takes no other
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -260,7 +272,8 @@ Renderer::Renderer(World& world) : world_(world), gpu_(std::make_unique<Gpu>()) 
     glGenFramebuffers(1, &g.shadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadowTex, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum noColor = GL_NONE;
+    glDrawBuffers(1, &noColor);  // GLES has no glDrawBuffer
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 

@@ -16,7 +16,11 @@ auto FindName(Container& entries, std::string_view name) {
 }  // namespace
 
 SaveWriter::SaveWriter(WriteFile write, std::string label)
-    : write_(std::move(write)), label_(std::move(label)), thread_([this] { Run(); }) {}
+    : write_(std::move(write)), label_(std::move(label)) {
+#ifndef __EMSCRIPTEN__  // the page has no threads: Flush writes there, between frames
+    thread_ = std::thread([this] { Run(); });
+#endif
+}
 
 SaveWriter::~SaveWriter() {
     Flush();
@@ -25,7 +29,8 @@ SaveWriter::~SaveWriter() {
         stop_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
     for (const Entry& e : queue_) {
         std::fprintf(stderr, "%s: %s was not saved: %s\n", label_.c_str(), e.name.c_str(),
                      e.error.empty() ? "it waited behind a save that failed" : e.error.c_str());
@@ -67,6 +72,11 @@ void SaveWriter::Flush() {
     ++waits_;
     const uint64_t failuresBefore = failures_;
     stalled_ = false;
+    if (!thread_.joinable()) {
+        while (!queue_.empty() && !stalled_)
+            WriteFront(lock);
+        return;
+    }
     wake_.notify_one();
     done_.wait(lock, [&] { return IdleLocked() || failures_ != failuresBefore; });
 }
@@ -142,32 +152,36 @@ void SaveWriter::Run() {
         if (queue_.empty() || stalled_) {
             return;  // stopping, with nothing that can be written
         }
-        inFlight_ = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        // Only this thread changes inFlight_, and only under the lock; readers copy the bytes
-        // under the lock, so reading them here without it is safe.
-        const Status result = write_(inFlight_->name, inFlight_->bytes);
-        lock.lock();
-        if (result) {
-            ++written_;
-        } else {
-            ++failures_;
-            inFlight_->error = result.error();
-            std::fprintf(stderr, "%s: %s; kept, and tried again at the next save\n", label_.c_str(),
-                         result.error().c_str());
-            // Back to the front, so nothing asked for after it overtakes it; a newer save of
-            // the same file already queued makes these bytes stale, and a cancelled one is
-            // not wanted at all.
-            if (!inFlightCancelled_ && FindName(queue_, inFlight_->name) == queue_.end()) {
-                queue_.push_front(std::move(*inFlight_));
-                stalled_ = true;
-            }
-        }
-        inFlight_.reset();
-        inFlightCancelled_ = false;
-        done_.notify_all();
+        WriteFront(lock);
     }
+}
+
+void SaveWriter::WriteFront(std::unique_lock<std::mutex>& lock) {
+    inFlight_ = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    // Only this thread changes inFlight_, and only under the lock; readers copy the bytes
+    // under the lock, so reading them here without it is safe.
+    const Status result = write_(inFlight_->name, inFlight_->bytes);
+    lock.lock();
+    if (result) {
+        ++written_;
+    } else {
+        ++failures_;
+        inFlight_->error = result.error();
+        std::fprintf(stderr, "%s: %s; kept, and tried again at the next save\n", label_.c_str(),
+                     result.error().c_str());
+        // Back to the front, so nothing asked for after it overtakes it; a newer save of
+        // the same file already queued makes these bytes stale, and a cancelled one is
+        // not wanted at all.
+        if (!inFlightCancelled_ && FindName(queue_, inFlight_->name) == queue_.end()) {
+            queue_.push_front(std::move(*inFlight_));
+            stalled_ = true;
+        }
+    }
+    inFlight_.reset();
+    inFlightCancelled_ = false;
+    done_.notify_all();
 }
 
 }  // namespace tw

@@ -78,6 +78,8 @@ private:
     };
 
     void Run();
+    // Writes the queue's front entry; caller holds mutex_ through `lock`, released meanwhile.
+    void WriteFront(std::unique_lock<std::mutex>& lock);
     // Caller holds mutex_.
     bool IdleLocked() const { return queue_.empty() && !inFlight_; }
 

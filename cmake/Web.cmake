@@ -10,6 +10,10 @@ list(APPEND CMAKE_FIND_ROOT_PATH "${TW_WEB_DEPS}")
 
 # libc++ 13's coroutines hand over with tail calls; the game's code throws in a few readers.
 target_compile_options(tw_options INTERFACE -mtail-call -fexceptions)
+# clang 14 warns that the coroutine types come from std::experimental, which is the point of
+# platform/core/Coroutine.h here, and that typeid(*ptr) calls the smart pointer's operator*.
+target_compile_options(tw_options INTERFACE -Wno-deprecated-experimental-coroutine
+                                            -Wno-potentially-evaluated-expression)
 target_link_options(tw_options INTERFACE -mtail-call -fexceptions -sALLOW_MEMORY_GROWTH=1)
 
 add_library(glm::glm INTERFACE IMPORTED)

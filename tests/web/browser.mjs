@@ -118,11 +118,17 @@ class Page {
   /// Polls `expression` until it is truthy; fails after `seconds` with `what` and the console.
   async waitFor(expression, seconds, what) {
     const end = Date.now() + seconds * 1000;
+    let lastError = '';
     for (;;) {
-      const v = await this.eval(expression);
-      if (v) return v;
+      // While a page loads, the expression may not be evaluable yet: that is a "not yet".
+      try {
+        const v = await this.eval(expression);
+        if (v) return v;
+      } catch (e) {
+        lastError = e.message;
+      }
       if (Date.now() > end) {
-        throw new Error(`timed out after ${seconds} s waiting for ${what}\nconsole:\n  ${this.console.slice(-20).join('\n  ')}`);
+        throw new Error(`timed out after ${seconds} s waiting for ${what}${lastError ? ` (${lastError})` : ''}\nconsole:\n  ${this.console.slice(-20).join('\n  ')}`);
       }
       await new Promise((r) => setTimeout(r, 100));
     }

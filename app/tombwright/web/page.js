@@ -128,10 +128,20 @@
     if (status !== 0) show('The game stopped: ' + (state.errors[state.errors.length - 1] || 'exit ' + status));
   };
 
+  // SDL follows the canvas's size on the window's resize events; a change of pixel ratio
+  // alone (zoom, a move to another screen) sends none, so one is made for it.
+  (function watchRatio() {
+    const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => {
+      window.dispatchEvent(new Event('resize'));
+      watchRatio();
+    }, { once: true });
+  })();
+
   // --- For tests and for players who report a problem -------------------------------------
   window.tombwright = {
     /// The run's report, the same JSON text as `tombwright --report FILE` writes.
-    report: () => (Module._tombwright_report ? UTF8ToString(Module._tombwright_report()) : '{}'),
+    report: () => (state.frames ? UTF8ToString(Module._tombwright_report()) : '{}'),
     /// Page load to the first frame shown (ms), frames run, exit status, saves' storage.
     state: () => Object.assign({}, state, { problems: problems.slice() }),
     /// Resolves once every commit made so far is kept in IndexedDB.

@@ -121,17 +121,37 @@ std::from_chars_result FloatFromChars(const char* first, const char* last, doubl
 }
 
 std::to_chars_result FloatToChars(char* first, char* last, float value) {
-    // The fewest significant digits that read back as the same float (9 always do).
-    char buf[48];
-    int n = 0;
-    for (int digits = 1; digits <= 9; ++digits) {
-        n = std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(value));
-        if (std::isnan(value) || std::strtof(buf, nullptr) == value)
-            break;
+    // As std::to_chars: the fewest significant digits that read back as the same float (9
+    // always do), written plain or with an exponent, whichever is shorter (plain on a tie).
+    char text[64];
+    int n = std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    if (std::isfinite(value)) {
+        char scientific[32];
+        int digits = 1;
+        for (; digits < 9; ++digits) {
+            std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1,
+                          static_cast<double>(value));
+            if (std::strtof(scientific, nullptr) == value)
+                break;
+        }
+        n = std::snprintf(text, sizeof text, "%.*e", digits - 1, static_cast<double>(value));
+        // Plain: as many decimals as the digits need, none past them.
+        for (int decimals = 0; decimals <= 50; ++decimals) {
+            char plain[128];
+            const int m =
+                std::snprintf(plain, sizeof plain, "%.*f", decimals, static_cast<double>(value));
+            if (m > 0 && m <= n && std::strtof(plain, nullptr) == value) {
+                std::memcpy(text, plain, static_cast<size_t>(m) + 1);
+                n = m;
+                break;
+            }
+            if (m > n)
+                break;
+        }
     }
     if (n < 0 || n > last - first)
         return {last, std::errc::value_too_large};
-    std::memcpy(first, buf, static_cast<size_t>(n));
+    std::memcpy(first, text, static_cast<size_t>(n));
     return {first + n, std::errc{}};
 }
 

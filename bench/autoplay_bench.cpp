@@ -70,9 +70,13 @@ tw::ViewPose MainView(tw::World& world) {
     return v;
 }
 
-// One whole playthrough per iteration; every frame is timed on its own.
+// One whole playthrough per iteration; every frame is timed on its own, with and without
+// the bot's own time in it (its choosing and steering: the game a player plays is the rest).
 void BM_IslandAutoplayFrame(benchmark::State& state) {
     std::vector<double> frames;
+    std::vector<double> gameFrames;
+    double botSeconds = 0;
+    double allSeconds = 0;
     double finished = 0;
     tw::DrawList list;
     size_t pairs = 0;
@@ -86,13 +90,20 @@ void BM_IslandAutoplayFrame(benchmark::State& state) {
             return;
         }
         frames.clear();
+        gameFrames.clear();
+        botSeconds = allSeconds = 0;
         while (bot.state() == tw::AutoPlayer::State::Playing) {
             const auto t0 = Clock::now();
             world.Frame(kFrame);
             const auto t1 = Clock::now();
             // The boot scene's two seconds are not the island.
-            if (world.activeSceneName() != tw::GameDataController::kBootScene)
-                frames.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            if (world.activeSceneName() != tw::GameDataController::kBootScene) {
+                const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+                frames.push_back(ms);
+                gameFrames.push_back(std::max(0.0, ms - bot.lastFrameSeconds() * 1000));
+                botSeconds += bot.lastFrameSeconds();
+                allSeconds += ms / 1000;
+            }
         }
         if (bot.state() != tw::AutoPlayer::State::Finished) {
             state.SkipWithError(bot.failure().c_str());
@@ -116,6 +127,9 @@ void BM_IslandAutoplayFrame(benchmark::State& state) {
     state.counters["median_ms"] = Percentile(frames, 0.5);
     state.counters["p99_ms"] = Percentile(frames, 0.99);
     state.counters["max_ms"] = Percentile(frames, 1.0);
+    state.counters["game_median_ms"] = Percentile(gameFrames, 0.5);
+    state.counters["game_p99_ms"] = Percentile(gameFrames, 0.99);
+    state.counters["bot_share_pct"] = allSeconds > 0 ? 100 * botSeconds / allSeconds : 0;
     state.counters["finish_s"] = finished;
     state.counters["draw_calls"] = static_cast<double>(list.drawCallCount());
     state.counters["triangles"] = static_cast<double>(list.triangleCount());

@@ -46,24 +46,24 @@ struct Island {
         for (int x = 0; x < 25; ++x)
             for (int z = 0; z < 20; ++z) {
                 auto& tile = world.CreateObject("Tile");
-                tile.localPosition = {x * 2.0f + 1, -0.5f, z * 2.0f + 1};
-                tile.AddComponent<tw::BoxCollider>().size = {2, 1, 2};
+                tile.SetLocalPosition({x * 2.0f + 1, -0.5f, z * 2.0f + 1});
+                tile.AddComponent<tw::BoxCollider>().SetSize({2, 1, 2});
             }
         counter = &world.CreateObject("Counters").AddComponent<Counter>();
         for (int i = 0; i < 20; ++i) {
             const float a = i * 2 * 3.14159265f / 20;
             auto& zone = world.CreateObject("Zone");
-            zone.localPosition = {25 + 12 * std::cos(a), 1, 20 + 12 * std::sin(a)};
+            zone.SetLocalPosition({25 + 12 * std::cos(a), 1, 20 + 12 * std::sin(a)});
             auto& box = zone.AddComponent<tw::BoxCollider>();
-            box.size = {2, 2, 2};
-            box.isTrigger = true;
+            box.SetSize({2, 2, 2});
+            box.SetIsTrigger(true);
             zone.AddComponent<Counter>();
         }
         auto& worker = world.CreateObject("Worker");
-        worker.localPosition = {37, 1.5f, 20};
+        worker.SetLocalPosition({37, 1.5f, 20});
         auto& capsule = worker.AddComponent<tw::CapsuleCollider>();
-        capsule.radius = 0.4f;
-        capsule.height = 2;
+        capsule.SetRadius(0.4f);
+        capsule.SetHeight(2);
         auto& rb = worker.AddComponent<tw::Rigidbody>();
         rb.isKinematic = true;
         walker = &worker.AddComponent<Walker>();
@@ -76,7 +76,7 @@ struct Island {
             {40, 0.5f, 35}};
         for (const tw::Vec3& p : crates) {
             auto& crate = world.CreateObject("Crate");
-            crate.localPosition = p;
+            crate.SetLocalPosition(p);
             crate.AddComponent<tw::BoxCollider>();
             crate.AddComponent<tw::Rigidbody>();
         }

@@ -43,10 +43,10 @@ public:
         tw::GameObject& level = world_.CreateObject("Level");
         auto& worker = world_.CreateObject("Worker");
         worker.tag = "Player";
-        worker.layer = tw::NameToLayer("Player");
-        worker.localPosition = tw::Vec3(0, 0, -30);
+        worker.SetLayer(tw::NameToLayer("Player"));
+        worker.SetLocalPosition(tw::Vec3(0, 0, -30));
         worker.AddComponent<tw::Rigidbody>().useGravity = false;
-        worker.AddComponent<tw::CapsuleCollider>().center = tw::Vec3(0, 1, 0);
+        worker.AddComponent<tw::CapsuleCollider>().SetCenter(tw::Vec3(0, 1, 0));
         worker.AddComponent<tw::PlayerController>();
         level.AddComponent<tw::UIController>();
         level.AddComponent<tw::LevelController>();

@@ -25,8 +25,8 @@ struct Island {
         for (int x = 0; x < 20; ++x)
             for (int z = 0; z < 20; ++z) {
                 auto& t = world.CreateObject("Tile", &ground);
-                t.localPosition = tw::Vec3(x * 10 - 95, 0, z * 10 - 95);
-                t.localScale = tw::Vec3(10, 1, 10);
+                t.SetLocalPosition(tw::Vec3(x * 10 - 95, 0, z * 10 - 95));
+                t.SetLocalScale(tw::Vec3(10, 1, 10));
                 auto& r = t.AddComponent<tw::MeshRenderer>();
                 r.model = tw::ModelName("tile");
                 r.color = (x + z) % 2 ? tw::palette::kGrass : tw::palette::kGrass * 0.92f;
@@ -56,7 +56,7 @@ struct Island {
             const float x = static_cast<float>(seed >> 8 & 0xffff) / 65535.0f * 196 - 98;
             seed = seed * 1664525u + 1013904223u;
             const float z = static_cast<float>(seed >> 8 & 0xffff) / 65535.0f * 196 - 98;
-            p.localPosition = tw::Vec3(x, 0, z);
+            p.SetLocalPosition(tw::Vec3(x, 0, z));
             p.SetEulerAngles(tw::Vec3(0, (i * 29) % 360, 0));
             const Kind& k = kinds[static_cast<size_t>(i) % kinds.size()];
             if (std::string_view(k.model) == "grave") {

@@ -1,8 +1,9 @@
 // Cost of saving the game record, which the game rewrites after every ledger change: encoding
 // and decoding a typical record (nine ledger entries, five guidance ids); what a save costs
 // the frame that asks for it (encode and hand-off to the writer thread), alone and as a
-// paying frame's two saves; the writer's throughput; and, for comparison, the old
-// synchronous durable save (temporary file, flush, rename, folder flush) on the frame thread.
+// paying frame's two saves; the writer's commits a second; a start on a finished folder; and,
+// for comparison, the old synchronous durable save (temporary file, flush, rename, folder
+// flush) on the frame thread.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "game/state/SaveFormat.h"
 #include "platform/core/World.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/Journal.h"
 #include "platform/storage/SaveWriter.h"
 #include "platform/storage/Storage.h"
 
@@ -125,31 +127,69 @@ void BM_FrameWithTwoSaves(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithTwoSaves)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
-// Durable writes per second the writer thread manages: 32 different files handed over,
-// then a flush waits for all of them.
-void BM_WriterThroughput(benchmark::State& state) {
+// Commits per second the writer manages: a frame of `files` changed files handed over, then
+// a flush waits for its commit (journal record, its flush, each file renamed in place, the
+// folder's flush, the journal emptied).
+void BM_WriterCommits(benchmark::State& state) {
     const std::filesystem::path root = ScratchFolder("writer");
-    const std::vector<uint8_t> bytes = tw::EncodeGameData(TypicalRecord());
-    constexpr int kFiles = 32;
+    tw::Models::GameData record = TypicalRecord();
+    const int files = static_cast<int>(state.range(0));
     {
-        const tw::DataFolder folder(root);
-        tw::SaveWriter writer([&folder](std::string_view name, std::span<const uint8_t> b) {
-            return folder.Write(name, b);
-        });
+        tw::DataFolder folder(root);
+        tw::Journal journal(root);
+        tw::SaveWriter writer(
+            [&journal](std::span<const tw::FileSave> f) { return journal.Commit(f); });
         for (auto _ : state) {
-            for (int i = 0; i < kFiles; ++i) {
+            record.AddMaterial(tw::MaterialType::Coin, 1);
+            const std::vector<uint8_t> bytes = tw::EncodeGameData(record);
+            for (int i = 0; i < files; ++i)
                 writer.Request("/Land_" + std::to_string(i) + ".save", bytes);
-            }
             writer.Flush();
         }
-        if (writer.failures() != 0) {
-            state.SkipWithError("a write failed");
-        }
+        if (writer.failures() != 0)
+            state.SkipWithError("a commit failed");
+        state.counters["commits_per_s"] =
+            benchmark::Counter(static_cast<double>(writer.commits()), benchmark::Counter::kIsRate);
     }
-    state.SetItemsProcessed(state.iterations() * kFiles);
+    state.SetItemsProcessed(state.iterations() * files);
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_WriterThroughput)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_WriterCommits)
+    ->Arg(2)
+    ->Arg(32)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// A start on a finished folder: 42 save files, each saved again with the bytes it holds (as
+// every unlockable saves itself at start-up), committed. Nothing is written or renamed.
+void BM_StartOnFinishedFolder(benchmark::State& state) {
+    const std::filesystem::path root = ScratchFolder("finished");
+    const std::vector<uint8_t> bytes = tw::EncodeGameData(TypicalRecord());
+    constexpr int kFiles = 42;
+    {
+        const tw::DataFolder folder(root);
+        for (int i = 0; i < kFiles; ++i)
+            (void)folder.Write("/Land_" + std::to_string(i) + ".save", bytes);
+    }
+    uint64_t written = 0;
+    for (auto _ : state) {
+        tw::WorldSettings settings;
+        settings.dataRoot = root;
+        tw::World world(settings);
+        tw::Storage& storage = world.System<tw::Storage>();
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "/Land_" + std::to_string(i) + ".save";
+            tw::SaveFile loaded = storage.Load(name);
+            (void)storage.Save(name, std::move(loaded.bytes));
+        }
+        storage.Flush();
+        written += storage.written();
+    }
+    state.counters["files_written"] = static_cast<double>(written);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_StartOnFinishedFolder)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 
 }  // namespace
 

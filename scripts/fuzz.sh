@@ -6,7 +6,8 @@
 # as build/fuzz/artifacts/<target>/crash-... and can be replayed by passing it to the target.
 #
 #   scripts/fuzz.sh SECONDS [TARGET...]     (targets: game_save unlockable_save grave_save
-#                                            scene template input_script config)
+#                                            machine_file grave_payouts scene template
+#                                            input_script config)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,8 @@ seconds=$1
 shift
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(game_save unlockable_save grave_save scene template input_script config)
+    targets=(game_save unlockable_save grave_save machine_file grave_payouts scene template
+             input_script config)
 fi
 
 ./scripts/install-deps.sh

@@ -80,6 +80,131 @@ std::string Format(const OJson& j, int indent) {
     return out + pad + close;
 }
 
+// Where each value of a scene file's text lies, members and elements in file order, so the
+// pass can write back a value it left alone exactly as the designer typed it.
+struct Span {
+    size_t begin = 0;
+    size_t end = 0;
+    std::vector<Span> items;
+};
+
+// Scans text nlohmann has already parsed, so it only needs to find the bounds of values;
+// false (no spans, everything formatted afresh) for anything it does not follow.
+class SpanScanner {
+public:
+    explicit SpanScanner(const std::string& text) : s_(text) {}
+
+    bool Value(Span& out, int depth) {
+        if (depth > kMaxDepth)
+            return false;
+        Space();
+        out.begin = i_;
+        if (i_ >= s_.size())
+            return false;
+        const char c = s_[i_];
+        if (c == '"') {
+            if (!String())
+                return false;
+        } else if (c == '{' || c == '[') {
+            if (!Container(out, c == '{' ? '}' : ']', depth))
+                return false;
+        } else {
+            while (i_ < s_.size() && !IsSpace(s_[i_]) && s_[i_] != ',' && s_[i_] != ']' &&
+                   s_[i_] != '}')
+                ++i_;
+        }
+        out.end = i_;
+        return out.end > out.begin;
+    }
+
+private:
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    void Space() {
+        while (i_ < s_.size() && IsSpace(s_[i_]))
+            ++i_;
+    }
+    bool At(char c) const { return i_ < s_.size() && s_[i_] == c; }
+    bool String() {
+        for (++i_; i_ < s_.size(); ++i_) {
+            if (s_[i_] == '\\')
+                ++i_;
+            else if (s_[i_] == '"')
+                return ++i_, true;
+        }
+        return false;
+    }
+    bool Container(Span& out, char close, int depth) {
+        const bool object = close == '}';
+        ++i_;
+        Space();
+        if (At(close))
+            return ++i_, true;
+        for (;;) {
+            if (object) {
+                Space();
+                if (!At('"') || !String())
+                    return false;
+                Space();
+                if (!At(':'))
+                    return false;
+                ++i_;
+            }
+            if (!Value(out.items.emplace_back(), depth + 1))
+                return false;
+            Space();
+            if (At(','))
+                ++i_;
+            else if (At(close))
+                return ++i_, true;
+            else
+                return false;
+        }
+    }
+
+    const std::string& s_;
+    size_t i_ = 0;
+};
+
+// The pass's result in the file's own text as far as it goes: a value the pass left alone
+// keeps its text, a changed object or list the file spread over several lines keeps that
+// shape, and only what is new or was one line is written afresh. Designers edit the scene
+// files by hand in parallel; a run that reflowed untouched lines would conflict with them.
+std::string Write(const OJson& now, const OJson* was, const Span* span, const std::string& text,
+                  int indent) {
+    if (!was || !span)
+        return Format(now, indent);
+    if (*was == now)
+        return text.substr(span->begin, span->end - span->begin);
+    const bool sameKind =
+        (now.is_object() && was->is_object()) || (now.is_array() && was->is_array());
+    const bool spread = text.find('\n', span->begin) < span->end;
+    if (!sameKind || !spread || now.empty() || span->items.size() != was->size())
+        return Format(now, indent);
+    const std::string pad(static_cast<size_t>(indent) * 2 + 2, ' ');
+    std::string out = now.is_object() ? "{\n" : "[\n";
+    size_t i = 0;
+    for (auto it = now.begin(); it != now.end(); ++it, ++i) {
+        const OJson* before = nullptr;
+        const Span* where = nullptr;
+        if (now.is_object()) {
+            if (auto old = was->find(it.key()); old != was->end()) {
+                before = &*old;
+                where = &span->items[static_cast<size_t>(std::distance(was->begin(), old))];
+            }
+            out += pad + OJson(it.key()).dump() + ": ";
+        } else {
+            if (i < was->size()) {
+                before = &(*was)[i];
+                where = &span->items[i];
+            }
+            out += pad;
+        }
+        out += Write(*it, before, where, text, indent + 1);
+        out += i + 1 < now.size() ? ",\n" : "\n";
+    }
+    return out + std::string(static_cast<size_t>(indent) * 2, ' ') + (now.is_object() ? "}" : "]");
+}
+
 // How many children a template's own tree gives the object built from it (the instance's
 // additions come after them).
 Result<size_t> TemplateChildCount(World& world, const std::string& path, int depth) {
@@ -163,6 +288,32 @@ OJson LookJson(const PlatformController::Look& look) {
     return j;
 }
 
+// A stored look in one line for --check: "Closed2 yaw 90, walls back left, road RoadEnd ...".
+std::string Describe(const OJson& look) {
+    if (!look.is_object())
+        return look.dump();
+    std::string s = look.value("chosen", false) ? look.value("model", std::string("?")) + " yaw " +
+                                                      Number(look.value("yaw", OJson(0)))
+                                                : std::string("no model");
+    auto list = [&](const char* key, const char* label) {
+        if (!look.contains(key) || !look[key].is_array())
+            return;
+        s += std::string(", ") + label;
+        if (look[key].empty())
+            s += " none";
+        for (const OJson& e : look[key])
+            s += " " + (e.is_string() ? e.get<std::string>() : e.dump());
+    };
+    list("walls", "walls");
+    list("road", "road");
+    if (look.contains("roadCenter") && look["roadCenter"].is_array()) {
+        s += " at";
+        for (const OJson& e : look["roadCenter"])
+            s += " " + Number(e);
+    }
+    return s;
+}
+
 void RewritePaths(OJson& j, const std::vector<std::pair<std::string, std::string>>& renames,
                   int depth) {
     if (depth > kMaxDepth)
@@ -226,6 +377,8 @@ Result<Outcome> Run(const std::filesystem::path& assets, const std::string& scen
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("objects") ||
         !doc["objects"].is_array())
         return Error{fileName + ": (file): not a scene ({\"objects\": [...]})"};
+
+    const OJson before = doc;
 
     ScratchFolder scratch;
     if (scratch.path.empty())
@@ -309,7 +462,14 @@ Result<Outcome> Run(const std::filesystem::path& assets, const std::string& scen
             const auto it = mapper.nodeOf.find(&tile->gameObject());
             if (it == mapper.nodeOf.end())
                 continue;
-            FieldsOf(*it->second, "PlatformController")["look"] = LookJson(tile->CurrentLook());
+            OJson& fields = FieldsOf(*it->second, "PlatformController");
+            OJson look = LookJson(tile->CurrentLook());
+            if (!fields.contains("look") || fields["look"] != look)
+                out.staleLooks.push_back(
+                    {oldPaths[&tile->gameObject()],
+                     fields.contains("look") ? Describe(fields["look"]) : std::string("(none)"),
+                     Describe(look)});
+            fields["look"] = std::move(look);
         }
 
     std::vector<std::pair<std::string, std::string>> renames;
@@ -326,7 +486,10 @@ Result<Outcome> Run(const std::filesystem::path& assets, const std::string& scen
     if (!renames.empty())
         RewritePaths(doc, renames, 0);
 
-    out.text = Format(doc, 0) + "\n";
+    SpanScanner scanner(original);
+    Span root;
+    const bool spans = scanner.Value(root, 0);
+    out.text = Write(doc, spans ? &before : nullptr, spans ? &root : nullptr, original, 0) + "\n";
     out.changed = out.text != original;
     return out;
 }

@@ -1,7 +1,8 @@
 // tombwright-layout: the tile layout pass over a scene file, for level designers. Keys every
 // unlockable by its place in the island's hierarchy and writes the keys, object names and
 // tile looks back into the file; --check writes nothing and lists the keys an edit would
-// change, because a changed key orphans the players' save files of that object.
+// change (a changed key orphans the players' save files of that object) and the tiles whose
+// stored look no longer fits their neighbours.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,18 +16,64 @@ namespace {
 const char* kUsage =
     "usage: tombwright-layout [--check] [--assets DIR] SCENE\n"
     "  SCENE          scene name under the level data, e.g. SmallIsland, or the scene\n"
-    "                 file itself, e.g. assets/scenes/SmallIsland.json\n"
+    "                 file itself, anywhere in the scenes folder, e.g.\n"
+    "                 assets/scenes/Scenes/Concept/Concept6.json\n"
     "  --check        write nothing; list every unlockable whose key the pass would change\n"
-    "                 (exit 1 if any, 0 if none)\n"
+    "                 and every tile whose stored look is stale (exit 1 if the pass would\n"
+    "                 change the file at all, 0 if not)\n"
     "  --assets DIR   level data folder (default: the game's assets)\n"
     "  --help         show this text\n"
-    "Exit status: 0 done, 1 keys would change (--check), 2 wrong arguments or a scene that\n"
-    "does not load.\n";
+    "Exit status: 0 done, 1 the file is not up to date (--check), 2 wrong arguments or a\n"
+    "scene that does not load.\n";
 
 std::filesystem::path DefaultAssets() {
     if (const char* env = std::getenv("TOMBWRIGHT_ASSETS"))
         return env;
     return TW_SOURCE_ASSET_DIR;
+}
+
+// The level data folder and the scene name a scene file stands for: the file lies in the
+// scenes folder of `assets` when that is given, otherwise in the nearest folder up its path
+// that is called "scenes"; subfolders of it make the scene name's folders.
+tw::Result<std::pair<std::filesystem::path, std::string>> SceneOfFile(
+    const std::filesystem::path& file, const std::filesystem::path& assets) {
+    namespace fs = std::filesystem;
+    const tw::Error outside{
+        "a scene file must lie in the scenes folder of the level data, or a folder inside it"};
+    const fs::path normal = file.lexically_normal();
+    fs::path root;
+    fs::path rel;
+    if (!assets.empty()) {
+        std::error_code ec;
+        const fs::path scenes = fs::weakly_canonical(assets / "scenes", ec);
+        const fs::path full = ec ? fs::path() : fs::weakly_canonical(normal, ec);
+        if (ec)
+            return outside;
+        root = assets;
+        rel = full.lexically_relative(scenes);
+    } else {
+        std::vector<fs::path> parts(normal.begin(), normal.end());
+        for (size_t i = parts.size() - 1; i-- > 0;)
+            if (parts[i] == "scenes") {
+                for (size_t k = 0; k < i; ++k)
+                    root /= parts[k];
+                for (size_t k = i + 1; k < parts.size(); ++k)
+                    rel /= parts[k];
+                if (root.empty())
+                    root = ".";
+                break;
+            }
+    }
+    if (rel.empty() || *rel.begin() == ".." || *rel.begin() == ".")
+        return outside;
+    rel.replace_extension();
+    return std::pair{root, rel.generic_string()};
+}
+
+void PrintKeyChanges(const tw::layout::Outcome& outcome) {
+    for (const auto& c : outcome.keyChanges)
+        std::printf("%s: %s -> %s\n", c.path.c_str(),
+                    c.oldKey.empty() ? "(none)" : c.oldKey.c_str(), c.newKey.c_str());
 }
 
 int Fail(const std::string& message) {
@@ -61,16 +108,13 @@ int main(int argc, char** argv) {
     }
     if (scene.empty())
         return Fail(std::string("no scene given\n") + kUsage);
-    // A designer may name the file itself: ".../scenes/NAME.json" names its level data too.
+    // A designer may name the file itself, anywhere under a level data's scenes folder.
     if (const std::filesystem::path p(scene); p.extension() == ".json") {
-        const std::filesystem::path dir = p.parent_path();
-        std::error_code ec;
-        const bool otherAssets =
-            !assets.empty() && !std::filesystem::equivalent(assets, dir.parent_path(), ec);
-        if (dir.filename() != "scenes" || otherAssets)
-            return Fail(scene + ": a scene file must lie in the scenes folder of the level data");
-        assets = dir.parent_path().empty() ? std::filesystem::path(".") : dir.parent_path();
-        scene = p.stem().string();
+        auto named = SceneOfFile(p, assets);
+        if (!named)
+            return Fail(scene + ": " + named.error());
+        assets = named->first;
+        scene = named->second;
     }
     if (assets.empty())
         assets = DefaultAssets();
@@ -80,17 +124,24 @@ int main(int argc, char** argv) {
         return Fail(outcome.error());
 
     if (check) {
-        for (const auto& c : outcome->keyChanges)
-            std::printf("%s: %s -> %s\n", c.path.c_str(),
-                        c.oldKey.empty() ? "(none)" : c.oldKey.c_str(), c.newKey.c_str());
-        if (!outcome->keyChanges.empty()) {
+        PrintKeyChanges(*outcome);
+        for (const auto& c : outcome->staleLooks)
+            std::printf("%s: stale look: %s -> %s\n", c.path.c_str(), c.was.c_str(), c.now.c_str());
+        if (!outcome->keyChanges.empty())
             std::printf(
                 "%zu key(s) would change; players' progress saved under the old keys "
                 "would be lost\n",
                 outcome->keyChanges.size());
+        if (!outcome->staleLooks.empty())
+            std::printf("%zu tile look(s) are stale; a run without --check stores them\n",
+                        outcome->staleLooks.size());
+        if (outcome->changed && outcome->keyChanges.empty() && outcome->staleLooks.empty())
+            std::printf(
+                "%s: a run without --check would rewrite the file (names, indexes or paths)\n",
+                scene.c_str());
+        if (outcome->changed || !outcome->keyChanges.empty() || !outcome->staleLooks.empty())
             return 1;
-        }
-        std::printf("keys unchanged\n");
+        std::printf("keys and looks unchanged\n");
         return 0;
     }
     if (!outcome->changed) {
@@ -103,9 +154,7 @@ int main(int argc, char** argv) {
             file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
         !s)
         return Fail(file.string() + ": " + s.error());
-    for (const auto& c : outcome->keyChanges)
-        std::printf("%s: %s -> %s\n", c.path.c_str(),
-                    c.oldKey.empty() ? "(none)" : c.oldKey.c_str(), c.newKey.c_str());
+    PrintKeyChanges(*outcome);
     std::printf("%s: written\n", file.string().c_str());
     return 0;
 }

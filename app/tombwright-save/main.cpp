@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "game/state/SaveFormat.h"
 #include "game/state/SaveJson.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/FolderLock.h"
+#include "platform/storage/Journal.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ constexpr std::string_view kUsageText =
     "       (KEY.MachineQueue.save, KEY.MachineStock.save) is shown as kind \"machine\";\n"
     "       it is JSON already and is edited as text.\n"
     "write  reads that JSON on standard input and replaces FILE atomically with the save\n"
-    "       file it describes; FILE's folder must exist.\n"
+    "       file it describes; FILE's folder must exist, and no game may be playing on it.\n"
     "\n"
     "For every file the game writes, show then write gives back the same bytes. A file\n"
     "written otherwise may hold the same record in other bytes: a string length written\n"
@@ -160,6 +164,22 @@ int Write(tw::SaveKind kind, const std::string& file) {
     if (!error.empty()) {
         return Rejected(file, "JSON is not a " + std::string(tw::SaveKindName(kind)) +
                                   " record: " + error + "; file left unchanged");
+    }
+    // Writing takes the game's lock on the folder: a game playing there would save over the
+    // file. What a killed game's journal still holds is put in place first, or the next
+    // start would put that older record back over this one.
+    const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+    std::optional<tw::FolderLock> lock;
+    if (std::error_code ec; std::filesystem::is_directory(folder, ec)) {
+        auto locked = tw::FolderLock::Acquire(folder);
+        if (!locked) {
+            return Rejected(file, locked.error() + "; file left unchanged");
+        }
+        lock.emplace(std::move(locked).value());
+        const tw::Journal::Replay replay = tw::Journal(folder).ReplayAtStart();
+        if (!replay.left.empty()) {
+            return Rejected(file, replay.message + "; file left unchanged");
+        }
     }
     if (tw::Status written = tw::WriteFileAtomically(file, bytes); !written) {
         return Rejected(file, written.error());

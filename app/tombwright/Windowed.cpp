@@ -190,8 +190,10 @@ int WindowedRun::Frame() {
 int WindowedRun::Finish() {
     // Closing the window, Escape, a signal or the last frame: the saves asked for so far are
     // written before the game goes (the world's end would too; this makes the wait explicit).
-    world_->System<Storage>().Flush();
+    const bool unsaved = world_->System<Storage>().FlushAndReport();
     WriteReportFile();
+    if (unsaved)
+        return 3;
     if (const int signal = Signalled(); signal != 0) {
         std::fprintf(stderr, "tombwright: stopped by signal %d; saves written\n", signal);
         return 128 + signal;

@@ -14,6 +14,7 @@
 #include "platform/core/World.h"
 #include "platform/input/InputScriptPlayer.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/FolderLock.h"
 #include "platform/storage/Storage.h"
 
 #ifdef TW_HAS_WINDOW
@@ -22,9 +23,9 @@
 
 namespace {
 
-// SIGINT and SIGTERM ask the game to quit as closing its window does: the frame loop stops
-// and every pending save is written before the process exits. A second signal ends the
-// process at once, for a disk that no longer answers.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) ask the game to quit as closing its window
+// does: the frame loop stops and every pending save is written before the process exits. A second
+// signal ends the process at once, for a disk that no longer answers.
 volatile std::sig_atomic_t gQuitSignal = 0;
 
 extern "C" void OnQuitSignal(int signal) {
@@ -43,6 +44,7 @@ void InstallQuitSignals() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 int QuitSignal() {
@@ -102,7 +104,7 @@ int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
     }
     // Quitting waits for every pending save; the summary shows that no frame waited for one.
     tw::Storage& storage = world.System<tw::Storage>();
-    storage.Flush();
+    const bool unsaved = storage.FlushAndReport();
     std::printf("tombwright: ran %lld frames, ending in scene \"%s\"\n",
                 static_cast<long long>(ran), world.activeSceneName().c_str());
     std::printf(
@@ -116,6 +118,8 @@ int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
         if (tw::Status s = tw::WriteReport(o.report, tw::BuildReport(world, ran, times)); !s)
             std::fprintf(stderr, "tombwright: %s\n", s.error().c_str());
     }
+    if (unsaved)
+        return 3;
     if (const int signal = QuitSignal(); signal != 0) {
         std::fprintf(stderr, "tombwright: stopped by signal %d after %lld frames; saves written\n",
                      signal, static_cast<long long>(ran));
@@ -148,6 +152,13 @@ int main(int argc, char** argv) {
     settings.dataRoot = o.dataDir.empty() ? tw::DataFolder::DefaultRoot() : o.dataDir;
     settings.configFile = o.configFile;
     settings.seed = o.seed;
+    // Held until the process ends: a second game on the folder is refused before it reads,
+    // cleans up or writes anything there.
+    auto lock = tw::FolderLock::Acquire(settings.dataRoot);
+    if (!lock) {
+        std::fprintf(stderr, "tombwright: %s\n", lock.error().c_str());
+        return 2;
+    }
     InstallQuitSignals();
     if (o.headless)
         return RunHeadless(o, std::move(settings));

@@ -1,6 +1,7 @@
 #include "game/autoplay/AutoPlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +97,65 @@ void AutoPlayer::Say(const std::string& line) const {
     std::fflush(stdout);
 }
 
+bool AutoPlayer::Indexed(const GameObject& object) {
+    for (const auto& c : object.components()) {
+        const Component* p = c.get();
+        if (dynamic_cast<const UnlockableController*>(p) ||
+            dynamic_cast<const UnlockController*>(p) || dynamic_cast<const GraveController*>(p) ||
+            dynamic_cast<const OreController*>(p) || dynamic_cast<const MachineController*>(p) ||
+            dynamic_cast<const ProductMachineController*>(p) ||
+            dynamic_cast<const MoneyController*>(p))
+            return true;
+    }
+    return false;
+}
+
+void AutoPlayer::ObjectActivityChanged(GameObject& object, bool /*active*/) {
+    if (!indexDirty_ && Indexed(object))
+        indexDirty_ = true;
+}
+
+void AutoPlayer::ObjectRemoved(GameObject& object) {
+    if (!indexDirty_ && Indexed(object))
+        indexDirty_ = true;
+}
+
+const AutoPlayer::SceneIndex& AutoPlayer::Index() const {
+    if (!indexDirty_)
+        return index_;
+    indexDirty_ = false;
+    index_ = {};
+    for (GameObject* root : world_.Roots())
+        root->GetComponentsInChildren(index_.unlockables, true);
+    for (GameObject* root : world_.Roots()) {
+        root->GetComponentsInChildren(index_.pads, true);
+        root->GetComponentsInChildren(index_.graves, true);
+        root->GetComponentsInChildren(index_.ores, true);
+        root->GetComponentsInChildren(index_.machines, true);
+        root->GetComponentsInChildren(index_.productMachines, true);
+        root->GetComponentsInChildren(index_.coins, true);
+    }
+    return index_;
+}
+
+namespace {
+// What a search of the scene without inactive objects would have found.
+bool Live(const Component* c) {
+    return c->gameObject().activeInHierarchy();
+}
+}  // namespace
+
 void AutoPlayer::BeginFrame() {
+    if (state_ != State::Playing)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    Play();
+    lastFrameSeconds_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ownSeconds_ += lastFrameSeconds_;
+}
+
+void AutoPlayer::Play() {
     if (state_ != State::Playing)
         return;
     if (--framesToScan_ <= 0 || world_.activeSceneName() != sceneName_) {
@@ -199,9 +258,10 @@ uint64_t AutoPlayer::Fingerprint() const {
             for (const auto& price : u->priceForUnlocks)
                 mix(static_cast<uint32_t>(u->GetPaidPrice(price.rawMaterial)));
         }
-    for (auto* grave : world_.FindObjectsOfType<GraveController>())
-        mix(static_cast<uint64_t>(grave->graveState()) * 1000 +
-            static_cast<uint64_t>(grave->currentProgress));
+    for (GraveController* grave : Index().graves)
+        if (Live(grave))
+            mix(static_cast<uint64_t>(grave->graveState()) * 1000 +
+                static_cast<uint64_t>(grave->currentProgress));
     if (PlayerController* worker = PlayerController::instance.get())
         mix(worker->stackedObjects.size());
     return h;
@@ -257,7 +317,7 @@ bool AutoPlayer::Reachable(Vec3 target) const {
     const autoplay::Cell to = graph_.CellOf(target);
     if (!graph_.IsOpen(to))
         return false;
-    return !graph_.IsOpen(from) || !graph_.Route(from, to).empty();
+    return !graph_.IsOpen(from) || graph_.Connected(from, to);
 }
 
 void AutoPlayer::AddGoal(Kind kind, GameObject& object, Vec3 target, float arrive, int tier,
@@ -290,7 +350,7 @@ void AutoPlayer::Scan() {
     if (world_.frameCount() < sceneFrame_ + 2)
         return;
     unlockables_.clear();
-    for (UnlockableController* u : world_.FindObjectsOfType<UnlockableController>(true))
+    for (UnlockableController* u : Index().unlockables)
         unlockables_.emplace_back(u);
     if (firstScan_) {
         // What the data folder restored was opened by an earlier run, not this one.
@@ -345,8 +405,8 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
     if (type == MaterialType::Coin) {
         // Coins come from finished graves: serve the one furthest along.
         std::vector<GraveController*> graves;
-        for (GraveController* g : world_.FindObjectsOfType<GraveController>())
-            if (g->graveState() != GraveState::fullyCompleted &&
+        for (GraveController* g : Index().graves)
+            if (Live(g) && g->graveState() != GraveState::fullyCompleted &&
                 Reachable(g->transform().position()))
                 graves.push_back(g);
         bool wantCoffin = false, wantStone = false;
@@ -391,7 +451,9 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
         return;
     }
     // Nodes that yield it, with a tool the worker owns.
-    for (OreController* ore : world_.FindObjectsOfType<OreController>()) {
+    for (OreController* ore : Index().ores) {
+        if (!Live(ore))
+            continue;
         // Not _canMine: that also waits out the half second between two hits, and a node
         // that seems spent between its hits would send the worker off to another.
         if (!ore->rawMaterial || ore->rawMaterial->type != type || !ore->canMine ||
@@ -401,7 +463,9 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
                 "mining " + Name(type) + " at " + ore->gameObject().name);
     }
     // Converters that make it.
-    for (MachineController* m : world_.FindObjectsOfType<MachineController>()) {
+    for (MachineController* m : Index().machines) {
+        if (!Live(m))
+            continue;
         // A machine restored as bought after a restart may not report itself opened, yet its
         // drop area works: going by its unlockable keeps the bot from waiting on it for ever.
         const bool bought =
@@ -424,7 +488,9 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
         }
     }
     // Product machines that make it.
-    for (ProductMachineController* m : world_.FindObjectsOfType<ProductMachineController>()) {
+    for (ProductMachineController* m : Index().productMachines) {
+        if (!Live(m))
+            continue;
         if (!m->getMaterial || m->getMaterial->type != type)
             continue;
         GameObject* pick = m->pickArea ? m->pickArea->parent() : nullptr;
@@ -471,7 +537,9 @@ void AutoPlayer::Plan() {
     // tools the rest needs), then the cheapest of the rest decides what to earn.
     std::vector<std::pair<int32_t, UnlockController*>> toEarn;
     std::vector<std::pair<UnlockController*, bool>> pads;
-    for (UnlockController* pad : world_.FindObjectsOfType<UnlockController>()) {
+    for (UnlockController* pad : Index().pads) {
+        if (!Live(pad))
+            continue;
         UnlockableController* u = pad->unlockableController.get();
         if (!u || u->status != UnlockableController::Status::Locked)
             continue;
@@ -495,8 +563,8 @@ void AutoPlayer::Plan() {
                 toEarn.emplace_back(shortBy, pad);
         }
     }
-    for (MoneyController* coin : world_.FindObjectsOfType<MoneyController>())
-        if (!coin->picked && !coin->credited())
+    for (MoneyController* coin : Index().coins)
+        if (Live(coin) && !coin->picked && !coin->credited())
             AddGoal(Kind::Coin, coin->gameObject(), coin->transform().position(), 0.8f, 2,
                     "picking up " + coin->gameObject().name);
     // Work under way is finished first: a carried coffin or stone goes to its grave.

@@ -31,7 +31,13 @@
 namespace tw {
 
 class GameObject;
+class GraveController;
 class Input;
+class MachineController;
+class MoneyController;
+class OreController;
+class ProductMachineController;
+class UnlockController;
 class UnlockableController;
 
 class AutoPlayer : public WorldSystem {
@@ -44,6 +50,8 @@ public:
     /// the frame's input.
     int Order() const override { return -900; }
     void BeginFrame() override;
+    void ObjectActivityChanged(GameObject& object, bool active) override;
+    void ObjectRemoved(GameObject& object) override;
 
     State state() const { return state_; }
     /// Why the bot gave up: the goal it was on and for how long nothing changed.
@@ -60,6 +68,11 @@ public:
     /// Where the lines go; stdout when empty.
     std::function<void(const std::string&)> print;
 
+    /// Time the bot has spent choosing and steering, in seconds of the process's clock.
+    double ownSeconds() const { return ownSeconds_; }
+    /// The same, in the last frame.
+    double lastFrameSeconds() const { return lastFrameSeconds_; }
+
 private:
     enum class Kind : uint8_t { Pay, Coin, Mine, Feed, Pick, Drop, Take, Grave };
 
@@ -74,6 +87,23 @@ private:
         int tier = 0;
         std::string what;
     };
+
+    /// The parts of the scene the bot reads, inactive ones included, in the scene's order.
+    /// Kept from one walk of the scene until an object carrying one of them is added,
+    /// activated, deactivated or removed, so planning never searches the whole scene.
+    struct SceneIndex {
+        std::vector<UnlockableController*> unlockables;
+        std::vector<UnlockController*> pads;
+        std::vector<GraveController*> graves;
+        std::vector<OreController*> ores;
+        std::vector<MachineController*> machines;
+        std::vector<ProductMachineController*> productMachines;
+        std::vector<MoneyController*> coins;
+    };
+    const SceneIndex& Index() const;
+    /// True if `object` carries a component the index holds.
+    static bool Indexed(const GameObject& object);
+    void Play();
 
     void Say(const std::string& line) const;
     /// Notes unlocks since the last frame; true once every unlockable in play is open.
@@ -140,6 +170,11 @@ private:
     uint64_t fingerprint_ = 0;
     double progressTime_ = 0;
     int framesToScan_ = 0;
+
+    mutable SceneIndex index_;
+    mutable bool indexDirty_ = true;
+    double ownSeconds_ = 0;
+    double lastFrameSeconds_ = 0;
 };
 
 }  // namespace tw

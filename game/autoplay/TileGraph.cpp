@@ -9,14 +9,17 @@ namespace tw::autoplay {
 void TileGraph::Clear(Vec3 origin) {
     origin_ = origin;
     cells_.clear();
+    part_.clear();
 }
 
 void TileGraph::AddLand(Cell cell) {
     cells_[cell] = {false, false};
+    part_.clear();
 }
 
 void TileGraph::AddBridge(Cell cell, bool alongX) {
     cells_[cell] = {true, alongX};
+    part_.clear();
 }
 
 Cell TileGraph::CellOf(Vec3 p) const {
@@ -67,6 +70,33 @@ std::vector<Cell> TileGraph::Route(Cell from, Cell to) const {
         route.push_back(cameFrom[route.back()]);
     std::reverse(route.begin(), route.end());
     return route;
+}
+
+bool TileGraph::Connected(Cell from, Cell to) const {
+    if (!IsOpen(from) || !IsOpen(to))
+        return false;
+    if (part_.empty()) {
+        int next = 0;
+        for (const auto& [start, kind] : cells_) {
+            if (part_.count(start))
+                continue;
+            part_[start] = next;
+            std::deque<Cell> open{start};
+            while (!open.empty()) {
+                const Cell c = open.front();
+                open.pop_front();
+                for (const Cell n : {Cell{c.x + 1, c.z}, Cell{c.x - 1, c.z}, Cell{c.x, c.z + 1},
+                                     Cell{c.x, c.z - 1}}) {
+                    if (part_.count(n) || !Passable(c, n))
+                        continue;
+                    part_[n] = next;
+                    open.push_back(n);
+                }
+            }
+            ++next;
+        }
+    }
+    return part_.at(from) == part_.at(to);
 }
 
 std::vector<Vec3> TileGraph::Waypoints(Vec3 from, Vec3 to, float lead) const {

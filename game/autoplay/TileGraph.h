@@ -38,6 +38,9 @@ public:
     /// Cells from `from` to `to`, both included, through open cells; empty when there is no
     /// way (or either end is closed). Breadth first, so the fewest cells.
     std::vector<Cell> Route(Cell from, Cell to) const;
+    /// True when a route joins the two open cells (the same as a non-empty Route, from one
+    /// flood of the graph that lasts until the graph changes).
+    bool Connected(Cell from, Cell to) const;
     /// Points to walk through from `from` to `to` (the last is `to`); empty when there is no
     /// way. `lead` is how far before and past each crossed edge the crossing points lie.
     std::vector<Vec3> Waypoints(Vec3 from, Vec3 to, float lead = 3.0f) const;
@@ -50,6 +53,8 @@ private:
     Vec3 origin_{0};
     // Cell -> is a bridge, and along x.
     std::map<Cell, std::pair<bool, bool>> cells_;
+    // Cell -> the number of its connected part; empty until asked after a change.
+    mutable std::map<Cell, int> part_;
 };
 
 }  // namespace tw::autoplay

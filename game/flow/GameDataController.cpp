@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/state/SaveFormat.h"
+#include "game/state/SaveRanges.h"
 #include "platform/core/World.h"
 #include "platform/kits/Kits.h"
 #include "platform/storage/Storage.h"
@@ -110,6 +111,9 @@ Models::GameData& GameDataController::LoadGame() {
     SaveFile file = storage.Load(kSaveName);
     if (file.state == SaveFile::State::Read) {
         Result<Models::GameData> record = DecodeGameData(file.bytes);
+        if (record)
+            if (Status inRange = CheckGameDataRanges(record.value()); !inRange)
+                record = Error{inRange.error()};
         if (record) {
             GameData = std::move(record).value();
             // A record from an older build may lack a material added since; every part of

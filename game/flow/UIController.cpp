@@ -1,12 +1,15 @@
 #include "game/flow/UIController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "game/flow/GameDataController.h"
+#include "game/flow/MaterialCounter.h"
 #include "platform/core/NumberLocale.h"
 #include "platform/tween/TweenFactory.h"
+#include "platform/ui/RectTransform.h"
 
 namespace tw {
 
@@ -14,12 +17,17 @@ void UIController::UIMaterials::Reflect(RecordBuilder<UIMaterials>& b) {
     b.Field("type", &UIMaterials::type);
     b.Field("text", &UIMaterials::text);
     b.Field("Icon", &UIMaterials::Icon);
+    b.Field("plate", &UIMaterials::plate);
+    b.Field("showAtZero", &UIMaterials::showAtZero);
 }
 
 void UIController::Reflect(TypeBuilder<UIController>& t) {
     t.Field("workFill", &UIController::workFill);
     t.Field("workText", &UIController::workText);
     t.Field("uiMaterials", &UIController::uiMaterials);
+    t.Field("counterOrigin", &UIController::counterOrigin);
+    t.Field("counterStep", &UIController::counterStep);
+    t.Field("countersPerRow", &UIController::countersPerRow);
 }
 TW_REGISTER_COMPONENT(UIController)
 
@@ -57,21 +65,39 @@ int32_t UIController::CountOf(const RawMaterial& material) const {
     return count ? *count : 0;
 }
 
+void UIController::GatherCounters() {
+    if (gathered_)
+        return;
+    gathered_ = true;
+    if (!uiMaterials.empty())
+        return;
+    for (MaterialCounter* c : world().FindObjectsOfType<MaterialCounter>(true)) {
+        UIMaterials& m = uiMaterials.emplace_back();
+        m.type = c->type;
+        m.text = c->text;
+        m.Icon = c->Icon;
+        m.plate = Ref<GameObject>(&c->gameObject());
+        m.showAtZero = c->showAtZero;
+        m.waitsForGain = c->waitsForGain;
+    }
+}
+
 void UIController::SetUI(const RawMaterial* type, bool init) {
     if (!GameDataController::Instance)
         return;
+    GatherCounters();
     if (init) {
         if (workFill)
             workFill->SetFillAmount(0);
         for (UIMaterials& counter : uiMaterials) {
             if (!counter.type)
                 continue;
-            if (counter.text)
-                counter.text->text = EditString(CountOf(*counter.type));
+            counter.shownValid = false;
             if (counter.Icon)
                 if (Image* image = counter.Icon->GetComponent<Image>())
                     image->sprite = counter.type->icon;
         }
+        RefreshCounters();
     } else if (type) {
         for (UIMaterials& counter : uiMaterials) {
             if (counter.type != type)
@@ -82,12 +108,12 @@ void UIController::SetUI(const RawMaterial* type, bool init) {
                 tween::RewindAll(*counter.Icon);
                 tween::KillAll(*counter.Icon);
             }
-            if (counter.text)
-                counter.text->text = EditString(CountOf(*type));
+            counter.shownValid = false;
             if (counter.Icon)
                 tween::PunchScale(*counter.Icon, Vec3(0.3f), 0.3f, 10, 1.0f);
             break;
         }
+        RefreshCounters();
     }
     // Saved even when no counter shows `type`: the caller changed the ledger, and the
     // player must not lose that change.
@@ -101,11 +127,55 @@ void UIController::AddMaterial(const RawMaterial* type, int32_t amount) {
     SetUI(type, false);
 }
 
-GameObject* UIController::GetIconPosition(const RawMaterial* material) const {
-    for (const UIMaterials& counter : uiMaterials)
-        if (counter.type == material)
+GameObject* UIController::GetIconPosition(const RawMaterial* material) {
+    GatherCounters();
+    for (UIMaterials& counter : uiMaterials)
+        if (counter.type == material) {
+            // The plate appears as the icon sets off, so the flight ends on it.
+            if (!counter.held && !counter.waitsForGain) {
+                counter.held = true;
+                RefreshCounters();
+            }
             return counter.Icon.get();
+        }
     return nullptr;
+}
+
+void UIController::RefreshCounters() {
+    if (!GameDataController::Instance)
+        return;
+    GatherCounters();
+    int slot = 0;
+    const int perRow = std::max(1, countersPerRow);
+    for (UIMaterials& counter : uiMaterials) {
+        if (!counter.type)
+            continue;
+        const int32_t count = CountOf(*counter.type);
+        if (!counter.startCount)
+            counter.startCount = count;
+        if (counter.waitsForGain ? count > *counter.startCount : count != 0)
+            counter.held = true;
+        if (counter.text && (!counter.shownValid || counter.shown != count)) {
+            counter.text->text = EditString(count);
+            counter.shown = count;
+            counter.shownValid = true;
+        }
+        if (!counter.plate)
+            continue;
+        const bool show = counter.held || counter.showAtZero;
+        if (show) {
+            if (auto* rect = counter.plate->GetComponent<RectTransform>()) {
+                const Vec2 cell(static_cast<float>(slot % perRow),
+                                static_cast<float>(slot / perRow));
+                rect->anchor = Vec2(0, 1);
+                rect->pivot = Vec2(0, 1);
+                rect->anchoredPosition = counterOrigin + cell * counterStep;
+            }
+            ++slot;
+        }
+        if (counter.plate->activeSelf() != show)
+            counter.plate->SetActive(show);
+    }
 }
 
 GameObject* UIController::WorkPanel() const {
@@ -128,6 +198,7 @@ void UIController::SetWorkUI(float value, float setValue) {
 }
 
 void UIController::Update() {
+    RefreshCounters();
     GameObject* panel = WorkPanel();
     if (!panel || !panel->activeInHierarchy() || !workText)
         return;

@@ -7,6 +7,8 @@
 #include "game/graves/OnePointController.h"
 #include "game/player/PlayerController.h"
 #include "game/state/SaveFormat.h"
+#include "game/state/SaveRanges.h"
+#include "game/state/SideFile.h"
 #include "game/world/EditTime.h"
 #include "game/world/PlatformController.h"
 #include "game/world/UnlockableController.h"
@@ -20,7 +22,7 @@
 namespace tw {
 
 namespace {
-constexpr int32_t kPayout = 5;               // coins a finished grave pays
+constexpr int32_t kPayout = GravePayouts::kGravePays;
 constexpr float kLoadedCentreY = 5.05f;      // collider centre of an undug grave after load
 constexpr float kSinkPerHit = 0.8f;          // collider sink per counted hit, world units
 constexpr size_t kMaxGraveFileBytes = 4096;  // a grave file is 200-odd bytes
@@ -103,36 +105,23 @@ void GraveController::LoadGame() {
     bool loaded = false;
     if (!key.empty()) {
         const std::string name = "/" + key + ".save";
-        DataFolder& folder = world().System<Storage>().folder();
-        if (folder.Exists(name)) {
-            auto path = folder.Path(name);
-            auto bytes = path ? ReadWholeFile(path.value(), kMaxGraveFileBytes)
-                              : Result<std::vector<uint8_t>>(Error{path.error()});
-            auto record = bytes ? DecodeSaveGrave(bytes.value())
-                                : Result<SaveGraveRecord>(Error{bytes.error()});
-            if (record) {
-                savedGame = record.value();
-                loaded = true;
-                savingBlocked_ = false;
-            } else {
-                std::fprintf(stderr, "%s: %s\n",
-                             path ? path.value().string().c_str() : name.c_str(),
-                             record.error().c_str());
-                // A file that could not be read may still be good (a busy device): it is
-                // left alone and not saved over. A damaged one is kept aside instead, so the
-                // next hit starts a fresh file without destroying it.
-                savingBlocked_ = true;
-                if (bytes) {
-                    if (auto aside = folder.MoveAside(name); aside) {
-                        std::fprintf(stderr, "the unreadable grave record was kept as %s\n",
-                                     aside.value().string().c_str());
-                        savingBlocked_ = false;
-                    }
-                }
-                if (savingBlocked_)
-                    std::fprintf(stderr, "%s: this grave will not save over it\n", name.c_str());
-            }
+        // A refused file is kept in rejected/, so the next hit starts a fresh file without
+        // destroying it.
+        auto record = LoadSideFile<SaveGraveRecord>(
+            world(), name, kMaxGraveFileBytes,
+            [this](std::span<const uint8_t> bytes) -> Result<SaveGraveRecord> {
+                Result<SaveGraveRecord> r = DecodeSaveGrave(bytes);
+                if (r)
+                    if (Status inRange = CheckSaveGraveRanges(r.value(), maxProgress); !inRange)
+                        return Error{inRange.error()};
+                return r;
+            });
+        if (record) {
+            savedGame = *record;
+            loaded = true;
         }
+        // A file the device would not give stays where it is and is not saved over either.
+        savingBlocked_ = world().System<Storage>().IsKept(name);
     }
     if (!loaded)
         savedGame.digProgress = 0;
@@ -161,7 +150,7 @@ void GraveController::LoadGame() {
     if (savedGame.digProgress > 0 && textParent)
         textParent->SetActive(false);
     if (cl) {
-        cl->center.y = kLoadedCentreY;
+        cl->SetCenter(Vec3(cl->center.x, kLoadedCentreY, cl->center.z));
         if (savedGame.digProgress > 20)
             LowerCollider(kSinkPerHit * (savedGame.digProgress / progressPerHit));
     }
@@ -201,7 +190,7 @@ void GraveController::LowerCollider(float distance) {
         return;
     GameObject& me = transform();
     const Vec3 centre = me.TransformPoint(cl->center) - kUp * distance;
-    cl->center = me.InverseTransformPoint(centre);
+    cl->SetCenter(me.InverseTransformPoint(centre));
 }
 
 void GraveController::AddPlant(GameObject* plant) {
@@ -251,8 +240,10 @@ void GraveController::HitShovel(PlayerController* playerController, GameObject* 
         if (hitFeedbacks)
             hitFeedbacks->PlayFeedbacks();
         if (DiggedLand) {
-            DiggedLand->localScale += Vec3(0, 3 * progressPerHit / 100, 0);
-            DiggedLand->localPosition += Vec3(0, 0.4f * progressPerHit / 100, 0);
+            DiggedLand->SetLocalScale(DiggedLand->localScale +
+                                      (Vec3(0, 3 * progressPerHit / 100, 0)));
+            DiggedLand->SetLocalPosition(DiggedLand->localPosition +
+                                         (Vec3(0, 0.4f * progressPerHit / 100, 0)));
         }
         if (effects) {
             const Vec3 at = toolPos ? toolPos->position() : transform().position() + kUp;
@@ -275,7 +266,7 @@ Routine GraveController::Hop(Ref<GameObject> model) {
     tween::PunchScale(*model, Vec3(0, 0.7f, 0), 0.35f, 0, 0).SetEase(Ease::OutElastic);
     co_await WaitForSeconds{0.1f};
     if (model)
-        model->localPosition = rest;
+        model->SetLocalPosition(rest);
 }
 
 // The drop sequences run on the worker's component, so they keep the grave by reference and

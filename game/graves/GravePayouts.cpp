@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/state/SideFile.h"
 #include "game/world/EditTime.h"
 #include "platform/storage/Storage.h"
 
@@ -17,7 +18,7 @@ using Json = nlohmann::json;
 
 /// True when no array or object in `bytes` nests deeper than `limit`; checked before
 /// parsing so a hostile file cannot make the parser recurse without end.
-bool NestingWithin(const std::vector<uint8_t>& bytes, int limit) {
+bool NestingWithin(std::span<const uint8_t> bytes, int limit) {
     int depth = 0;
     bool inString = false;
     bool escaped = false;
@@ -41,8 +42,12 @@ bool NestingWithin(const std::vector<uint8_t>& bytes, int limit) {
     return true;
 }
 
-/// The debts of `bytes`, or the field that is wrong.
-Result<std::map<std::string, int32_t, std::less<>>> Parse(const std::vector<uint8_t>& bytes) {
+}  // namespace
+
+Result<GravePayouts::Debts> GravePayouts::Parse(std::span<const uint8_t> bytes) {
+    if (bytes.size() > kMaxBytes)
+        return Error{std::to_string(bytes.size()) + " bytes, above the " +
+                     std::to_string(kMaxBytes) + " the pay-outs can take"};
     if (!NestingWithin(bytes, 4))
         return Error{"nested deeper than {\"owed\": {...}}"};
     const Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -53,51 +58,32 @@ Result<std::map<std::string, int32_t, std::less<>>> Parse(const std::vector<uint
     const Json& owed = j["owed"];
     if (!owed.is_object())
         return Error{"owed: expected an object"};
-    std::map<std::string, int32_t, std::less<>> out;
+    Debts out;
     for (auto it = owed.begin(); it != owed.end(); ++it) {
         if (it.key().empty() || it.key().size() > kMaxKeyLength)
             return Error{"owed: a grave key is empty or too long"};
         if (!it->is_number_integer() || it->get<long long>() <= 0 ||
-            it->get<long long>() > std::numeric_limits<int32_t>::max())
-            return Error{"owed." + it.key() + ": expected a positive whole number of coins"};
+            it->get<long long>() > kGravePays)
+            return Error{"owed." + it.key() + ": expected a whole number of coins in 1.." +
+                         std::to_string(kGravePays)};
         out.emplace(it.key(), static_cast<int32_t>(it->get<long long>()));
     }
     return out;
 }
-}  // namespace
+
+std::string GravePayouts::Encode(const Debts& debts) {
+    Json owed = Json::object();
+    for (auto& [key, coins] : debts)
+        owed[key] = coins;
+    return Json{{"owed", owed}}.dump() + "\n";
+}
 
 void GravePayouts::Load() {
     if (loaded_)
         return;
     loaded_ = true;
-    DataFolder& folder = world_.System<Storage>().folder();
-    if (!folder.Exists(kFileName))
-        return;
-    auto path = folder.Path(kFileName);
-    const std::string shown = path ? path.value().string() : std::string(kFileName);
-    auto bytes = path ? ReadWholeFile(path.value(), kMaxBytes)
-                      : Result<std::vector<uint8_t>>(Error{path.error()});
-    if (!bytes) {
-        // Perhaps a good file on a busy device: left alone, and not saved over this run.
-        std::fprintf(stderr, "%s: %s; grave pay-outs will not be saved over it\n", shown.c_str(),
-                     bytes.error().c_str());
-        savingBlocked_ = true;
-        return;
-    }
-    auto parsed = Parse(bytes.value());
-    if (parsed) {
-        owed_ = std::move(parsed).value();
-        return;
-    }
-    std::fprintf(stderr, "%s: %s\n", shown.c_str(), parsed.error().c_str());
-    if (auto aside = folder.MoveAside(kFileName); aside) {
-        std::fprintf(stderr, "the unreadable grave pay-outs were kept as %s\n",
-                     aside.value().string().c_str());
-    } else {
-        std::fprintf(stderr, "%s; grave pay-outs will not be saved over it\n",
-                     aside.error().c_str());
-        savingBlocked_ = true;
-    }
+    if (auto debts = LoadSideFile<Debts>(world_, kFileName, kMaxBytes, &GravePayouts::Parse))
+        owed_ = std::move(*debts);
 }
 
 int32_t GravePayouts::Owed(const std::string& key) {
@@ -121,12 +107,9 @@ void GravePayouts::Settle(const std::string& key) {
 }
 
 void GravePayouts::Save() {
-    if (!IsPlaying(world_) || savingBlocked_)
+    if (!IsPlaying(world_))
         return;
-    Json owed = Json::object();
-    for (auto& [key, coins] : owed_)
-        owed[key] = coins;
-    const std::string text = Json{{"owed", owed}}.dump() + "\n";
+    const std::string text = Encode(owed_);
     if (Status s = world_.System<Storage>().Save(kFileName, {text.begin(), text.end()}); !s)
         std::fprintf(stderr, "%s\n", s.error().c_str());
 }

@@ -7,15 +7,18 @@
 //
 // The file: {"owed": {"<grave key>": <coins>, ...}}. Written through Storage like every
 // save; read once, with a size cap, on first use. A damaged file is reported on one line
-// naming the file and the field, moved aside, and the game goes on owing nothing; one that
-// cannot be read at all is reported and left alone, and this run does not save over it.
+// naming the file and the field, moved into rejected/ (so is one over the size cap), and the
+// game goes on owing nothing; one that cannot be read at all is reported and left alone, and
+// this run does not save over it.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/core/Result.h"
 #include "platform/core/World.h"
 
 namespace tw {
@@ -25,6 +28,14 @@ public:
     static constexpr std::string_view kFileName = "/GravePayouts.json";
     /// Far above any island's worth of graves.
     static constexpr size_t kMaxBytes = 64u << 10;
+    /// Coins one finished grave pays: the most a grave can owe.
+    static constexpr int32_t kGravePays = 5;
+
+    using Debts = std::map<std::string, int32_t, std::less<>>;
+    /// The debts in `bytes`, or the reason (naming the field) they are refused.
+    static Result<Debts> Parse(std::span<const uint8_t> bytes);
+    /// The file's bytes for `debts`, as Parse reads them back.
+    static std::string Encode(const Debts& debts);
 
     explicit GravePayouts(World& world) : world_(world) {}
 
@@ -42,8 +53,7 @@ private:
 
     World& world_;
     bool loaded_ = false;
-    bool savingBlocked_ = false;  // the file exists but could not be read
-    std::map<std::string, int32_t, std::less<>> owed_;
+    Debts owed_;
 };
 
 }  // namespace tw

@@ -10,6 +10,7 @@ void MarkerSpawner::Reflect(TypeBuilder<MarkerSpawner>& t) {
     t.Field("material", &MarkerSpawner::material);
     t.Field("amount", &MarkerSpawner::amount);
     t.Field("offset", &MarkerSpawner::offset);
+    t.Field("OnCredited", &MarkerSpawner::OnCredited);
     t.Method("Spawn", &MarkerSpawner::Spawn);
 }
 TW_REGISTER_COMPONENT(MarkerSpawner)
@@ -23,6 +24,10 @@ void MarkerSpawner::Spawn() {
     if (!point)
         return;
     point->point = amount;
+    point->OnCredited.AddListener([self = Ref<MarkerSpawner>(this)] {
+        if (self)
+            self->OnCredited.Invoke();
+    });
     StartCoroutine(point->ShowPoint(material, pos, amount));
 }
 

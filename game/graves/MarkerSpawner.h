@@ -4,6 +4,7 @@
 
 #include "game/state/RawMaterial.h"
 #include "platform/core/Component.h"
+#include "platform/core/Event.h"
 #include "platform/scene/Reflect.h"
 
 namespace tw {
@@ -16,6 +17,8 @@ public:
     int32_t amount = 1;
     /// Where the marker starts, relative to this object's position, world units.
     Vec3 offset{0, 1, 0};
+    /// Raised when a marker spawned here has put its amount in the ledger.
+    Event OnCredited;
 
     /// Spawns one marker under this object and starts it here, so it stops with us.
     void Spawn();

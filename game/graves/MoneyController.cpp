@@ -2,6 +2,7 @@
 
 #include "game/flow/LevelController.h"
 #include "game/graves/HudTarget.h"
+#include "game/graves/PickedCoins.h"
 #include "game/player/PlayerController.h"
 #include "platform/core/Layers.h"
 #include "platform/core/World.h"
@@ -27,10 +28,19 @@ void MoneyController::Reflect(TypeBuilder<MoneyController>& t) {
     t.Field("playerEffectDistance", &MoneyController::playerEffectDistance);
     t.Field("rotateSpeed", &MoneyController::rotateSpeed);
     t.Field("moneyAmount", &MoneyController::moneyAmount);
+    t.Field("rememberPicked", &MoneyController::rememberPicked);
 }
 TW_REGISTER_COMPONENT(MoneyController)
 
 void MoneyController::Start() {
+    if (rememberPicked) {
+        path_ = gameObject().Path();
+        if (world().System<PickedCoins>().Picked(path_)) {
+            gameObject().SetActive(false);
+            world().Destroy(&gameObject());
+            return;
+        }
+    }
     rb = Ref<Rigidbody>(GetComponent<Rigidbody>());
     cl = Ref<Collider>(GetComponent<Collider>());
     angle = transform().localEulerAngles().y;
@@ -80,10 +90,10 @@ Routine MoneyController::AfterBounce() {
     if (rb)
         rb->isKinematic = true;
     if (auto* sphere = GetComponent<SphereCollider>()) {
-        sphere->radius = vacoomRadius;
-        sphere->isTrigger = true;
+        sphere->SetRadius(vacoomRadius);
+        sphere->SetIsTrigger(true);
     }
-    gameObject().layer = NameToLayer("Default");
+    gameObject().SetLayer(NameToLayer("Default"));
     bounce = true;
 }
 
@@ -130,6 +140,10 @@ Routine MoneyController::MoveToUI() {
         credited_ = true;
         if (LevelController::instance)
             LevelController::instance->ReachMoney(moneyAmount);
+        // In the frame the game record is saved with the coins, so both reach the disk
+        // together.
+        if (rememberPicked)
+            world().System<PickedCoins>().Pick(path_);
     }
     world().Destroy(&gameObject());
 }

@@ -1,10 +1,12 @@
 // A coin pickup lying in the world or dropping onto it: it spins, settles on its first
 // touch of the floor (or 0.4 s after it came to life), is pulled to a point above the worker
 // once the worker comes near, and its icon then flies to the HUD coin counter, which credits
-// the coins. Each coin is self-contained; nothing else tracks it.
+// the coins. Each coin is self-contained; only a coin placed in the level is remembered once
+// picked up.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Component.h"
 #include "platform/physics/Collider.h"
@@ -34,6 +36,9 @@ public:
     float rotateSpeed = 180;
     /// Coins credited to the ledger.
     int32_t moneyAmount = 10;
+    /// A coin placed in the level (not one dropped while playing): once picked up it stays
+    /// gone in every later game, recorded by its object path (see PickedCoins).
+    bool rememberPicked = false;
 
     // --- Run time ----------------------------------------------------------------------------
     /// Being pulled to the worker.
@@ -68,6 +73,7 @@ private:
     Routine MoveToUI();
 
     bool credited_ = false;
+    std::string path_;  // the object path it is remembered by
 };
 
 }  // namespace tw

@@ -16,10 +16,12 @@ void GuiadanceController::Reflect(TypeBuilder<GuiadanceController>& t) {
     t.Field("title", &GuiadanceController::title);
     t.Field("desc", &GuiadanceController::desc);
     t.Field("tapHint", &GuiadanceController::tapHint);
+    t.Field("replayButton", &GuiadanceController::replayButton);
     t.Field("OnShow", &GuiadanceController::OnShow);
     t.Field("OnHide", &GuiadanceController::OnHide);
     t.Method("GetNextGuide",
              static_cast<void (GuiadanceController::*)()>(&GuiadanceController::GetNextGuide));
+    t.Method("ShowLastGuide", &GuiadanceController::ShowLastGuide);
 }
 TW_REGISTER_COMPONENT(GuiadanceController)
 
@@ -66,24 +68,53 @@ void GuiadanceController::Release() {
     } else if (guides.empty()) {
         OnHide.Invoke();
     }
-    holdsPause_ = false;
-    if (level) {
+    // Play that a step guide gave back, or that something else paused since, is not ours.
+    if (holdsPause_ && level)
         level->ResumeGame();
-        VirtualCamera* active =
-            level->cameraBrain ? level->cameraBrain->ActiveVirtualCamera() : nullptr;
-        if (level->mainCam && active)
-            level->mainCam->SetPriority(active->Priority() + 1);
-    }
+    holdsPause_ = false;
+    stepping_ = false;
+    MainCameraBack();
     isActive = false;
+}
+
+void GuiadanceController::MainCameraBack() {
+    LevelController* level = LevelController::instance.get();
+    VirtualCamera* active =
+        level && level->cameraBrain ? level->cameraBrain->ActiveVirtualCamera() : nullptr;
+    if (level && level->mainCam && active && active != level->mainCam.get())
+        level->mainCam->SetPriority(active->Priority() + 1);
+}
+
+void GuiadanceController::PassOver() {
+    const QueuedGuide last = lastGuide_;  // never on screen: nothing to read again
+    GetNextGuide();
+    lastGuide_ = last;
+}
+
+bool GuiadanceController::StepDone(const Guide& head, bool shown) const {
+    if (head.StepMaterialCount > 0) {
+        const GameDataController* data = GameDataController::Instance.get();
+        if (data &&
+            data->GameData.GetMaterialCount(head.materialTypeForStep) >= head.StepMaterialCount)
+            return true;
+    }
+    // An arrow is hidden until its guide shows it; hidden after that, its goal was reached.
+    return shown && head.Arrow && !head.Arrow->activeSelf();
 }
 
 Routine GuiadanceController::ShowGuide(float waitForStart) {
     Guide* head = Head();
+    // A step already done needs no guide; what hangs on its dismissal still happens.
+    if (head && !guides.front().replay && head->StayForStep && StepDone(*head, false)) {
+        PassOver();
+        co_return;
+    }
     if (!head) {
         Release();
         co_return;
     }
-    if (head->RawMaterialCount > 0) {
+    const bool replay = guides.front().replay;
+    if (head->RawMaterialCount > 0 && !replay) {
         const GameDataController* data = GameDataController::Instance.get();
         const int32_t held = data ? data->GameData.GetMaterialCount(head->materialTypeForShow) : 0;
         if (held < head->RawMaterialCount) {
@@ -95,7 +126,15 @@ Routine GuiadanceController::ShowGuide(float waitForStart) {
             co_return;
         }
     }
+    // After a step guide play runs: the next guide waits, like a newly queued one, until
+    // nothing else holds play (a close-up of something just bought).
+    if (!holdsPause_ && !GatesOpen()) {
+        if (isActive)
+            Release();
+        co_return;
+    }
     isActive = true;
+    stepping_ = false;
     const uint64_t serial = headSerial_;
 
     if (waitForStart > 0) {
@@ -111,10 +150,14 @@ Routine GuiadanceController::ShowGuide(float waitForStart) {
             Release();
             co_return;
         }
+        if (!guides.front().replay && head->StayForStep && StepDone(*head, false)) {
+            PassOver();
+            co_return;
+        }
     }
 
     LevelController* level = LevelController::instance.get();
-    if (head->Arrow) {
+    if (head->Arrow && !replay) {
         head->Arrow->SetActive(true);
         // Once only: HideArrow takes one entry off, and a second would keep the worker's
         // pointer on an arrow already hidden (an item queued again shows the same arrow).
@@ -129,7 +172,7 @@ Routine GuiadanceController::ShowGuide(float waitForStart) {
         holdsPause_ = true;
     }
 
-    if (Ref<tw::VirtualCamera> closeUp = head->VirtualCamera) {
+    if (Ref<tw::VirtualCamera> closeUp = replay ? Ref<tw::VirtualCamera>() : head->VirtualCamera) {
         const VirtualCamera* active =
             level && level->cameraBrain ? level->cameraBrain->ActiveVirtualCamera() : nullptr;
         const int activePriority = active
@@ -147,14 +190,45 @@ Routine GuiadanceController::ShowGuide(float waitForStart) {
         }
     }
 
-    if (head->DurationNew > 0)
-        StartCoroutine(GetNextGuide(head->DurationNew));
-    waitTapToScreen = head->DurationNew <= 0;
+    waitTapToScreen = replay || (head->DurationNew <= 0 && !head->StayForStep);
 
+    // One code unit per 0.02 s of game time: a 0.02 s wait lasts two frames at 60 frames a
+    // second, so each resume types every unit that has come due since the typing began.
+    const double typingStart = world().time();
+    int32_t steps = 0;
     while (wordIndex < wordCount && serial == headSerial_) {
-        ShowGuideUI();
+        const auto due = 1 + static_cast<int32_t>((world().time() - typingStart) / 0.02 + 1e-3);
+        for (; steps < due && wordIndex < wordCount; ++steps)
+            ShowGuideUI();
+        if (wordIndex >= wordCount)
+            break;
         co_await WaitForSeconds{0.02f};
     }
+    if (serial != headSerial_)
+        co_return;
+    if (Guide* typed = Head())
+        TextComplete(*typed);
+}
+
+void GuiadanceController::TextComplete(const Guide& head) {
+    if (guides.front().replay)
+        return;
+    if (head.StayForStep) {
+        // The player reads the whole text with play paused, then does what it says with the
+        // panel still up and the camera back on the worker.
+        stepping_ = true;
+        stepSince_ = world().time();
+        if (holdsPause_) {
+            holdsPause_ = false;
+            if (LevelController* level = LevelController::instance.get())
+                level->ResumeGame();
+        }
+        MainCameraBack();
+        return;
+    }
+    // Counted from the complete text, so a timed guide is never taken away half-typed.
+    if (head.DurationNew > 0)
+        StartCoroutine(GetNextGuide(head.DurationNew));
 }
 
 Routine GuiadanceController::GetNextGuide(float waits) {
@@ -169,13 +243,49 @@ void GuiadanceController::GetNextGuide() {
     init = false;
     wordIndex = -1;
     headSerial_ += 1;
+    stepping_ = false;
     if (Guide* head = Head()) {
-        // Listeners may queue more guides; the queue grows behind the head.
-        head->OnCompleted.Invoke();
+        const QueuedGuide gone = guides.front();
+        if (!gone.replay) {
+            if (!head->Description.empty())
+                lastGuide_ = gone;
+            // Listeners may queue more guides; the queue grows behind the head.
+            head->OnCompleted.Invoke();
+        }
         if (!guides.empty())
             guides.erase(guides.begin());
+        if (GuidanceItemController* item = gone.item.get();
+            item && !gone.replay && gone.index + 1 == item->guides.size())
+            item->LastGuideDismissed();
     }
+    // After a step guide play runs: the next one takes its own start delay, as a guide
+    // queued onto an idle queue does, so what the last step opened appears with play running
+    // (a pad the worker already stands on sees him arrive).
+    const Guide* next = holdsPause_ ? nullptr : Head();
+    if (next && next->WaitForStart > 0 && ui && ui->activeSelf()) {
+        ui->SetActive(false);
+        OnHide.Invoke();
+    }
+    StartCoroutine(ShowGuide(next ? next->WaitForStart : 0));
+}
+
+void GuiadanceController::ShowLastGuide() {
+    // One at a time: a replay waiting for play to run (a close-up elsewhere) is not doubled.
+    if (isActive || !lastGuide_.get() || (!guides.empty() && guides.front().replay))
+        return;
+    QueuedGuide again = lastGuide_;
+    again.replay = true;
+    guides.insert(guides.begin(), again);
     StartCoroutine(ShowGuide(0));
+}
+
+std::optional<GuiadanceController::OnScreen> GuiadanceController::Shown() const {
+    if (!isActive || !init || guides.empty() || !ui || !ui->activeInHierarchy() || !desc)
+        return std::nullopt;
+    const Guide* head = guides.front().get();
+    if (!head || head->Description.empty())
+        return std::nullopt;
+    return OnScreen{Guide::Title, head->Description, Utf8Characters(desc->text)};
 }
 
 void GuiadanceController::ShowGuideUI() {
@@ -216,13 +326,36 @@ void GuiadanceController::ShowGuideUI() {
     wordIndex = wordCount;
 }
 
+bool GuiadanceController::Tapped(const RectTransform* rect, bool& pressed) const {
+    const Input& input = world().System<Input>();
+    const Vec2 at(input.mousePosition());
+    const bool inside = !rect || rect->ScreenRect().Contains(at);
+    if (input.GetMouseButtonDown(0))
+        pressed = inside;
+    if (!input.GetMouseButtonUp(0))
+        return false;
+    const bool tap = pressed && inside;
+    pressed = false;
+    return tap;
+}
+
 void GuiadanceController::LateUpdate() {
     TapCheck();
     if (GameObject* hint = tapHint.get()) {
-        const bool waiting =
-            isActive && waitTapToScreen && wordIndex == wordCount && ui && ui->activeSelf();
+        const bool waiting = isActive && (waitTapToScreen || stepping_) && wordIndex == wordCount &&
+                             ui && ui->activeSelf();
         if (hint->activeSelf() != waiting)
             hint->SetActive(waiting);
+    }
+    if (RectTransform* button = replayButton.get()) {
+        GameObject& object = button->gameObject();
+        if (object.activeSelf() && Tapped(button, replayPressed_))
+            ShowLastGuide();
+        const bool offered = !isActive && HasLastGuide();
+        if (!offered)
+            replayPressed_ = false;
+        if (object.activeSelf() != offered)
+            object.SetActive(offered);
     }
 }
 
@@ -236,6 +369,9 @@ void GuiadanceController::OnDisable() {
     isActive = false;
     init = false;
     wordIndex = -1;
+    stepping_ = false;
+    if (!guides.empty() && guides.front().replay)
+        guides.erase(guides.begin());
     if (holdsPause_) {
         holdsPause_ = false;
         if (LevelController* level = LevelController::instance.get())
@@ -245,6 +381,18 @@ void GuiadanceController::OnDisable() {
 
 void GuiadanceController::TapCheck() {
     const bool tapped = world().System<Input>().GetMouseButtonDown(0);
+    if (isActive && stepping_) {
+        // Play runs: a press is the player walking, so only a tap on the panel dismisses.
+        const RectTransform* panel = ui ? ui->GetComponent<RectTransform>() : nullptr;
+        const bool panelTap = Tapped(panel, panelPressed_);
+        const Guide* head = Head();
+        // A step done while the text was typed still leaves the whole text up to be read.
+        const bool read = world().time() - stepSince_ >= kReadSeconds;
+        if (!head || panelTap || (read && StepDone(*head, true)))
+            GetNextGuide();
+        return;
+    }
+    panelPressed_ = false;
     if (isActive) {
         if (tapped && wordIndex == wordCount && waitTapToScreen)
             GetNextGuide();

@@ -20,13 +20,18 @@ void GuidanceItemController::Guide::Reflect(RecordBuilder<Guide>& r) {
     r.Field("Arrow", &Guide::Arrow);
     r.Field("VirtualCamera", &Guide::VirtualCamera);
     r.Field("OnCompleted", &Guide::OnCompleted);
+    r.Field("StayForStep", &Guide::StayForStep);
+    r.Field("StepMaterialCount", &Guide::StepMaterialCount);
+    r.Field("materialTypeForStep", &Guide::materialTypeForStep);
 }
 
 void GuidanceItemController::Reflect(TypeBuilder<GuidanceItemController>& t) {
     t.Field("objectId", &GuidanceItemController::objectId);
     t.Field("guides", &GuidanceItemController::guides);
+    t.Field("waitForGrant", &GuidanceItemController::waitForGrant);
     t.Method("ShowGuide", &GuidanceItemController::ShowGuide);
     t.Method("SetKey", &GuidanceItemController::SetKey);
+    t.Method("GrantRecorded", &GuidanceItemController::GrantRecorded);
 }
 TW_REGISTER_COMPONENT(GuidanceItemController)
 
@@ -88,24 +93,41 @@ void GuidanceItemController::OnEnable() {
 void GuidanceItemController::ShowGuide() {
     if (guides.empty())
         return;
-    // Recorded the moment it is queued, before anything shows: a game closed during the
-    // start delay does not show it again.
-    if (RunsOnce())
-        if (GameDataController* data = GameDataController::Instance.get())
-            if (data->CheckGuidanceAndMarkCompleted(CompletionId()))
+    if (RunsOnce()) {
+        // Queued once per run until it is done, and never again once it is recorded.
+        if (showing_)
+            return;
+        if (const GameDataController* data = GameDataController::Instance.get())
+            if (data->IsGuidanceCompleted(CompletionId()))
                 return;
+    }
     LevelController* level = LevelController::instance.get();
     if (!level || !level->guiadanceController)
         return;
-    if (!listening_) {
-        listening_ = true;
-        guides.back().OnCompleted.AddListener([self = Ref<GuidanceItemController>(this)] {
-            if (self)
-                self->showing_ = false;
-        });
-    }
     showing_ = true;
     level->guiadanceController->AddGuideToQueue(*this);
+}
+
+void GuidanceItemController::LastGuideDismissed() {
+    if (!RunsOnce()) {
+        showing_ = false;
+        return;
+    }
+    // What the last guide's OnCompleted granted went to the ledger in this frame, so the
+    // game record saved at the end of it holds both the grant and this item as done.
+    if (!waitForGrant)
+        RecordDone();
+}
+
+void GuidanceItemController::GrantRecorded() {
+    if (RunsOnce())
+        RecordDone();
+}
+
+void GuidanceItemController::RecordDone() {
+    showing_ = false;
+    if (GameDataController* data = GameDataController::Instance.get())
+        data->CheckGuidanceAndMarkCompleted(CompletionId());
 }
 
 }  // namespace tw

@@ -1,6 +1,8 @@
 // A guidance item: an ordered list of guides that a scene event queues on the level's
 // guidance queue (ShowGuide has no caller in the game's code). An item with a run-once guide
-// is recorded in the game record the moment it is queued and is never queued again.
+// is recorded in the game record once its last guide is dismissed (or, for an item whose
+// guide grants something, once the grant is in the ledger), and is never queued again; a
+// game closed before that shows it again.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,8 @@ public:
         /// Above 0: shown only once the ledger holds this many of materialTypeForShow.
         int32_t RawMaterialCount = 0;
         MaterialType materialTypeForShow = MaterialType::Wood;
-        /// Above 0: dismissed by itself this many seconds after it starts; else by a tap.
+        /// Above 0: dismissed by itself this many seconds after its text is complete; else by
+        /// a tap. A guide that stays for its step ignores it.
         float DurationNew = 1;
         bool RunOneTime = false;
         /// Delay before the queue starts showing (the item's first guide's value counts).
@@ -38,6 +41,15 @@ public:
         Ref<tw::VirtualCamera> VirtualCamera;
         /// Raised when the guide is dismissed.
         Event OnCompleted;
+        /// The guide asks the player to do something: once its text is typed, play runs
+        /// again (and the main camera comes back) with the panel still up, until the step is
+        /// done or the player taps the panel. The step is done when the guide's Arrow is
+        /// hidden (the goal it marks was reached), or, with StepMaterialCount above 0, once
+        /// the ledger holds that many of materialTypeForStep; a guide whose ledger step is
+        /// done before it shows is passed over (its OnCompleted still raised).
+        bool StayForStep = false;
+        int32_t StepMaterialCount = 0;
+        MaterialType materialTypeForStep = MaterialType::Wood;
 
         /// The panel's title, the same for every guide.
         static constexpr std::string_view Title = "Vizu Ridoz";
@@ -50,12 +62,22 @@ public:
     std::string objectId;
     /// In showing order.
     std::vector<Guide> guides;
+    /// A guide's OnCompleted starts a grant that reaches the ledger later (a marker in
+    /// flight): the run-once record then waits for GrantRecorded instead of the last
+    /// dismissal, so a game closed in between shows the item, and grants, again.
+    bool waitForGrant = false;
 
     /// Queues this item's guides on the level's guidance queue (run-once items only once
     /// per saved game). Reached through scene events.
     void ShowGuide();
     /// Gives the item a new GUID objectId if it has none.
     void SetKey();
+    /// The grant of a waitForGrant item is in the ledger: records a run-once item as done.
+    /// Reached through scene events (a marker spawner's OnCredited).
+    void GrantRecorded();
+    /// Called by the queue when the item's last guide has been dismissed (after its
+    /// OnCompleted): records a run-once item as done unless it waits for its grant.
+    void LastGuideDismissed();
     /// The id the game record keeps for a completed run-once item: "guidance-" + objectId.
     /// Read it through here rather than from objectId: it is right even before Awake.
     std::string CompletionId() const;
@@ -63,8 +85,7 @@ public:
     static std::string IdFromPath(std::string_view path);
     /// True if any guide runs once.
     bool RunsOnce() const;
-    /// Queued in this run and its last guide not dismissed yet. A run-once item is recorded
-    /// as done the moment it is queued, so what it blocks must also ask this.
+    /// Queued in this run and its last guide not dismissed yet.
     bool Showing() const { return showing_; }
 
     static void Reflect(TypeBuilder<GuidanceItemController>& t);
@@ -74,8 +95,9 @@ protected:
     void OnEnable() override;
 
 private:
+    void RecordDone();
+
     bool showing_ = false;
-    bool listening_ = false;  // the last guide's completion clears showing_
 };
 
 }  // namespace tw

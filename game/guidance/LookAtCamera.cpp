@@ -25,6 +25,7 @@ void LookAtCamera::Update() {
 
 void LookAtCamera::FindBrainAndTurn() {
     cameraBrain = Ref<CameraBrain>(world().FindObjectOfType<CameraBrain>());
+    turnedTo_ = nullptr;  // turn whatever the camera did meanwhile
     turnPending_ = !Turn();
 }
 
@@ -36,10 +37,22 @@ bool LookAtCamera::Turn() {
     if (!active)
         return false;
     GameObject& self = gameObject();
-    const Vec3 toCamera = active->gameObject().position() - self.position();
+    const Vec3 camera = active->gameObject().position();
+    const Vec3 here = self.position();
+    const GameObject* parent = self.parent();
+    const Quat parentRotation = parent ? parent->rotation() : Identity();
+    if (active == turnedTo_ && camera == turnedCamera_ && here == turnedSelf_ &&
+        parentRotation == turnedParent_ && self.localRotation == turnedLocal_)
+        return true;
+    turnedTo_ = active;
+    turnedCamera_ = camera;
+    turnedSelf_ = here;
+    turnedParent_ = parentRotation;
+    const Vec3 toCamera = camera - here;
     if (glm::dot(toCamera, toCamera) < 1e-12f)
         return true;  // at the camera itself there is no direction to face
     self.SetRotation(LookRotation(toCamera, lookWorldUp) * Euler(0, 180, 0));
+    turnedLocal_ = self.localRotation;
     return true;
 }
 

@@ -1,5 +1,6 @@
 // A billboard: keeps its back turned to the active virtual camera's object, so that its
-// face (the negative forward axis) looks at the player.
+// face (the negative forward axis) looks at the player. It turns only when the camera or the
+// board itself has moved since it last turned: a still island costs a comparison a board.
 #pragma once
 
 #include "platform/camera/CameraBrain.h"
@@ -32,6 +33,12 @@ private:
     // A board that turns once and found no camera yet (the brain picks its first one at the
     // end of the first frame) turns as soon as there is one.
     bool turnPending_ = false;
+    // What the board last turned for: the camera object and both world positions.
+    const VirtualCamera* turnedTo_ = nullptr;
+    Vec3 turnedCamera_{0};
+    Vec3 turnedSelf_{0};
+    Quat turnedParent_ = Identity();
+    Quat turnedLocal_ = Identity();  // what this board set; anything else turned it
 };
 
 }  // namespace tw

@@ -40,6 +40,17 @@ int32_t Utf16Length(std::string_view utf8) {
     return total;
 }
 
+int32_t Utf8Characters(std::string_view utf8) {
+    int32_t total = 0;
+    for (size_t i = 0; i < utf8.size(); ++total) {
+        size_t bytes = 0;
+        int32_t units = 0;
+        NextChar(utf8, i, bytes, units);
+        i += bytes;
+    }
+    return total;
+}
+
 std::string Utf16Prefix(std::string_view utf8, int32_t units) {
     int32_t total = 0;
     size_t i = 0;

@@ -46,7 +46,7 @@ void InputController::Update() {
 void InputController::Turn(float dx) {
     yRotation += dx * rotateSensitivity * world().deltaTime();
     if (camParent)
-        camParent->localRotation = Euler(0, yRotation, 0);
+        camParent->SetLocalRotation(Euler(0, yRotation, 0));
 }
 
 void InputController::Pick() {

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
+#include "game/player/CarriedStack.h"
+#include "game/player/ToolCard.h"
 #include "platform/core/Layers.h"
 #include "platform/core/World.h"
 #include "platform/gfx/TrailRenderer.h"
 #include "platform/input/Input.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/tween/TweenFactory.h"
 #include "platform/ui/Gui.h"
@@ -29,6 +33,8 @@ constexpr float kArrowRange = 8.0f;
 // Mining looks ahead with a fat sphere; graves are looked for underfoot with a thin one.
 constexpr float kMineRadius = 2.0f;
 constexpr float kMineReach = 3.0f;
+// How far off his path a node's solid part may stand and still be walked into.
+constexpr float kPathLeeway = 0.2f;
 constexpr float kGraveRadius = 0.2f;
 constexpr float kGraveDrop = 0.5f;
 constexpr float kGraveReach = 1.0f;
@@ -116,7 +122,53 @@ void PlayerController::OnDestroy() {
 
 void PlayerController::Start() {
     maxSpeed = 10;
+    RestoreStack();
     SetStackedList();
+}
+
+void PlayerController::LateUpdate() {
+    // Every change of the stack this frame (a pick-up, a delivery) is saved in this frame,
+    // together with the ledger change that came with it.
+    if (!stackRestored_ || instance.get() != this)
+        return;
+    stackKinds_.clear();  // reused: no allocation once the stack has been at its tallest
+    for (const Ref<MaterialController>& m : stackedObjects)
+        if (m && m->material)
+            stackKinds_.push_back(m->material->type);
+    world().System<CarriedStack>().Record(stackKinds_);
+}
+
+void PlayerController::RestoreStack() {
+    if (stackRestored_ || instance.get() != this)
+        return;
+    stackRestored_ = true;
+    GameDataController* gdc = GameDataController::Instance.get();
+    if (!gdc || !stackArea)
+        return;
+    // Only what the ledger covers comes back: a stack saved a moment before the ledger that
+    // would credit it must not make an item out of nothing.
+    std::map<MaterialType, int32_t> back;
+    std::vector<MaterialType> restored;
+    for (MaterialType kind : world().System<CarriedStack>().Items()) {
+        if (gdc->GameData.GetMaterialCount(kind) <= back[kind])
+            continue;
+        const RawMaterial* material = nullptr;
+        for (const RawMaterial* m : gdc->materials)
+            if (m && m->type == kind)
+                material = m;
+        if (!material || !material->spawnPrefab)
+            continue;
+        GameObject& obj = world().Instantiate(*material->spawnPrefab, stackArea.get());
+        auto* item = obj.GetComponent<MaterialController>();
+        if (!item) {
+            world().Destroy(&obj);
+            continue;
+        }
+        stackedObjects.emplace_back(item);
+        back[kind] += 1;
+        restored.push_back(kind);
+    }
+    world().System<CarriedStack>().Record(restored);
 }
 
 void PlayerController::OnDisable() {
@@ -283,8 +335,8 @@ void PlayerController::SetStackedList() {
         MaterialController& m = *stackedObjects[i];
         if (i > 0 && m.material)
             at += kUp * m.material->height;
-        m.transform().localPosition = at;
-        m.transform().localRotation = Identity();
+        m.transform().SetLocalPosition(at);
+        m.transform().SetLocalRotation(Identity());
     }
 }
 
@@ -463,8 +515,51 @@ Routine PlayerController::FeedbackLatency(float delay) {
 
 std::vector<RaycastHit> PlayerController::MiningCast() const {
     const GameObject& me = transform();
-    return world().System<Physics>().SphereCastAll(me.position(), kMineRadius, me.forward(),
-                                                   kMineReach, GetMask({"Mine"}));
+    auto hits = world().System<Physics>().SphereCastAll(me.position(), kMineRadius, me.forward(),
+                                                        kMineReach, GetMask({"Mine"}));
+    // The cast is wide so that a worker standing beside a node works it. While he walks it
+    // would also catch every tree he passes a few units off, and he would swing at each;
+    // walking, he works only what he walks into.
+    if (Steering())
+        std::erase_if(hits, [&](const RaycastHit& h) { return !InPath(*h.gameObject()); });
+    return hits;
+}
+
+bool PlayerController::Steering() const {
+    return pressed && GatesOpen() && moveSpeed > kDeadZone;
+}
+
+bool PlayerController::InPath(const GameObject& node) const {
+    const auto* capsule = GetComponent<CapsuleCollider>();
+    const float radius = (capsule ? capsule->radius : 0.0f) + kPathLeeway;
+    const Vec3 from = transform().position();
+    const Vec3 along = transform().forward();
+    bool solid = false;
+    for (const auto& c : node.components()) {
+        const auto* collider = dynamic_cast<const Collider*>(c.get());
+        if (!collider || collider->isTrigger || !collider->enabled())
+            continue;
+        solid = true;
+        // The flat ray from his feet against the solid box grown by his radius (slab test).
+        const Bounds b = collider->bounds();
+        float enter = 0, leave = kMineReach;
+        bool misses = false;
+        for (int axis : {0, 2}) {
+            const float lo = b.min()[axis] - radius, hi = b.max()[axis] + radius;
+            if (std::abs(along[axis]) < 1e-6f) {
+                misses = misses || from[axis] < lo || from[axis] > hi;
+                continue;
+            }
+            float t0 = (lo - from[axis]) / along[axis], t1 = (hi - from[axis]) / along[axis];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+        }
+        if (!misses && enter <= leave)
+            return true;
+    }
+    return !solid;
 }
 
 std::vector<RaycastHit> PlayerController::GraveCast(float forwardOffset) const {
@@ -534,6 +629,9 @@ void PlayerController::MiningStart(const std::vector<RaycastHit>& hits) {
         }
     }
     if (!OwnsTool(tool)) {
+        // Walking into a node that needs a tool not yet owned says which one.
+        if (found && ToolCard::instance)
+            ToolCard::instance->ShowHint(tool);
         ReleaseTool();
     } else if (found) {
         TakeTool(tool);

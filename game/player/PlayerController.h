@@ -62,7 +62,7 @@ public:
     bool playing = true;
 
     // --- Carried stack and guidance targets ----------------------------------------------
-    /// Carried items, bottom first (run time).
+    /// Carried items, bottom first (run time; kept for the next game, see CarriedStack).
     std::vector<Ref<MaterialController>> stackedObjects;
     /// The stack takes items while it holds at most this many: it holds up to one more.
     int32_t maxStackSize = 15;
@@ -155,6 +155,8 @@ protected:
     void Awake() override;
     void Start() override;
     void Update() override;
+    /// Saves the carried stack when it changed this frame.
+    void LateUpdate() override;
     void FixedUpdate() override;
     void OnGUI() override;
     void OnDisable() override;
@@ -167,6 +169,11 @@ private:
     void ReadInput();
     void ChooseWork();
     std::vector<RaycastHit> MiningCast() const;
+    /// The finger is steering him at more than the dead zone's strength.
+    bool Steering() const;
+    /// Walking on along his facing, the worker would run into `node`'s solid part within
+    /// mining reach. A node without a solid collider counts as in his path.
+    bool InPath(const GameObject& node) const;
     std::vector<RaycastHit> GraveCast(float forwardOffset) const;
     void MiningStart(const std::vector<RaycastHit>& hits);
     void MiningStop(const std::vector<RaycastHit>& hits);
@@ -181,6 +188,9 @@ private:
     /// The first solid thing under the worker's capsule centre.
     std::optional<RaycastHit> GroundBelow() const;
     void DeliveryCheck();
+    /// Puts back on the stack what it carried when the last game ended (see CarriedStack),
+    /// as far as the ledger counts it. Once, at the first frame.
+    void RestoreStack();
     void UpdateWaitingMissions();
     Routine Release();
     void DropItem(MaterialController& item, Vec3 euler, Vec3 target);
@@ -195,6 +205,8 @@ private:
     /// Every layer but the worker's own, for looking at the world around it.
     uint32_t OtherLayers() const;
 
+    bool stackRestored_ = false;
+    std::vector<MaterialType> stackKinds_;
     Ref<Rigidbody> body_;
     Ref<Animator> animator_;
     /// The pending tool release.

@@ -62,7 +62,7 @@ void WorkerPose::LateUpdate() {
     }
     const float pitch = HandPitch(state, phase);
     if (hand)
-        hand->localRotation = handRest_ * Euler(Vec3(pitch, 0, 0));
+        hand->SetLocalRotation(handRest_ * Euler(Vec3(pitch, 0, 0)));
 
     // The animator's speed is the run's share of top speed; half of it already looks like running.
     const float speed = std::clamp(2 * animator->GetFloat("speed"), 0.0f, 1.0f);
@@ -77,7 +77,7 @@ void WorkerPose::LateUpdate() {
     // Digging bends the worker over the spade as it bites.
     const float dip = state == "dig" ? -0.15f * Wave(phase, digPhase) : 0.0f;
     if (body)
-        body->localPosition = bodyRest_ + Vec3(0, lift + dip, 0);
+        body->SetLocalPosition(bodyRest_ + Vec3(0, lift + dip, 0));
 }
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
+#include "game/player/CarriedStack.h"
 #include "game/production/CorpseBoats.h"
 #include "game/production/MachineFile.h"
 #include "game/world/UnlockableController.h"
@@ -142,15 +143,29 @@ std::string MachineController::QueueFileName() const {
     return MachineFileName(key, kQueueSuffix);
 }
 
-int32_t MachineController::LoadQueue() {
-    auto file = LoadMachineFile(world(), QueueFileName(), {"pending"});
+int32_t MachineController::LoadQueue(bool& existed) {
+    // An instant machine never queues, and a pile with a limit never has more paid for than
+    // the room the drops left on it.
+    auto check = [this](const MachineFile& f) -> Status {
+        const int32_t pending = f.Get("pending");
+        if (productionDurationPerItem <= 0 && pending > 0)
+            return Error{"field \"pending\": " + std::to_string(pending) +
+                         " for a machine that makes its products at once"};
+        if (maxSize >= 0 && pending > maxSize + 1)
+            return Error{"field \"pending\": " + std::to_string(pending) +
+                         " is beyond the pile's room of " + std::to_string(maxSize + 1)};
+        return Status::Ok();
+    };
+    auto file = LoadMachineFile(world(), QueueFileName(), {"pending"}, check, &existed);
+    queueKept_ = file.has_value();
     return file ? file->Get("pending") : 0;
 }
 
 void MachineController::SaveQueue() {
     const int32_t pending = pendingProductions();
-    if (pending == savedPending_ || !opened_)
+    if ((pending == savedPending_ && queueKept_) || !opened_)
         return;
+    queueKept_ = true;
     savedPending_ = pending;
     MachineFile file;
     file.values["version"] = 1;
@@ -162,19 +177,29 @@ void MachineController::ShowProduceArea() {
     if (opened_ || !produceController || !product)
         return;
     opened_ = true;
+    // The default items are a gift of the machine's first opening, which writes the queue
+    // file: a file under its name, even one that cannot be used, means they were given.
+    bool opensAgain = false;
+    const int32_t pendingBefore = LoadQueue(opensAgain);
     if (Models::GameData* ledger = Ledger()) {
         int32_t a = ledger->GetMaterialCount(product->type);
-        if (a < defaultProductionCount)
+        if (a < defaultProductionCount && !opensAgain) {
             a = defaultProductionCount;
-        ledger->SetMaterial(product->type, a);
-        GameDataController::Instance->SaveGame();
-        // The ledger keeps every unit; the pile shows no more than a column can sensibly
-        // hold, so a large (or damaged) count cannot spawn without bound.
-        for (int32_t i = 0; i < std::min(a, kMostPileItemsShown); ++i)
+            // Only when it changes: setting the same count still counts as a change of the
+            // ledger, and would rewrite the game record at every start.
+            ledger->SetMaterial(product->type, a);
+            GameDataController::Instance->SaveGame();
+        }
+        // The ledger keeps every unit, the ones on the worker's back too, which stand there
+        // and not on the pile; the pile shows no more than a column can sensibly hold, so a
+        // large (or damaged) count cannot spawn without bound.
+        const int32_t piled = a - world().System<CarriedStack>().Count(product->type);
+        for (int32_t i = 0; i < std::min(piled, kMostPileItemsShown); ++i)
             Spawn3DProduct(true);
     }
-    // Productions the worker paid for in an earlier run and never saw land.
-    savedPending_ = LoadQueue();
+    // Productions the worker paid for in an earlier run and never saw land. A missing or
+    // refused file is written again at once, so the next start knows the gift was given.
+    savedPending_ = pendingBefore;
     inProgressProducts += savedPending_;
     SaveQueue();
     if (gameObject().activeInHierarchy())
@@ -341,7 +366,7 @@ Routine MachineController::CreateFlowIcon(const Sprite* sprite, Vec3 toPoint, Ve
         if (inner)
             if (Image* image = inner->GetComponent<Image>())
                 image->sprite = sprite;
-        icon.localScale = Vec3(0.5f);
+        icon.SetLocalScale(Vec3(0.5f));
         icon.SetActive(true);
         tween::Move(icon, toPoint, kFlowIconSeconds)
             .SetEase(swapEase)

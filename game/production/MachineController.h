@@ -131,11 +131,14 @@ private:
     void SaveUnlockable();
     /// Writes the queue file when the pending count differs from what it holds.
     void SaveQueue();
-    /// Productions kept by the last run; 0 when there is no file or it is damaged.
-    int32_t LoadQueue();
+    /// Productions kept by the last run; 0 when there is no file or it is refused.
+    /// `existed`: a file was under the name, usable or not.
+    int32_t LoadQueue(bool& existed);
 
     int32_t inFlight_ = 0;
     int32_t savedPending_ = 0;
+    /// The queue file on disk holds savedPending_ (false until it was read or written).
+    bool queueKept_ = false;
     bool opened_ = false;
     bool unlockListened_ = false;
     uint64_t unlockHandle_ = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "game/state/SideFile.h"
 #include "platform/core/World.h"
 #include "platform/scene/Reflect.h"
 #include "platform/storage/Storage.h"
@@ -33,58 +34,64 @@ std::string MachineFileName(std::string_view key, std::string_view suffix) {
     return name;
 }
 
-std::optional<MachineFile> LoadMachineFile(World& world, const std::string& name,
-                                           const std::vector<std::string>& required) {
-    DataFolder& folder = world.System<Storage>().folder();
-    if (!folder.Exists(name))
-        return std::nullopt;
-    auto reject = [&](const std::string& what) -> std::optional<MachineFile> {
-        std::fprintf(stderr, "%s: %s; the file is set aside and the machine starts without it\n",
-                     name.c_str(), what.c_str());
-        if (auto aside = folder.MoveAside(name); !aside)
-            std::fprintf(stderr, "%s\n", aside.error().c_str());
-        return std::nullopt;
-    };
-    auto path = folder.Path(name);
-    if (!path)
-        return reject(path.error());
-    auto bytes = ReadWholeFile(path.value(), kMachineFileMaxBytes);
-    if (!bytes)
-        return reject(bytes.error());
-    const Json j = Json::parse(bytes.value().begin(), bytes.value().end(), nullptr, false);
+Result<MachineFile> ParseMachineFile(std::span<const uint8_t> bytes,
+                                     const std::vector<std::string>& required) {
+    if (bytes.size() > kMachineFileMaxBytes)
+        return Error{std::to_string(bytes.size()) + " bytes, above the " +
+                     std::to_string(kMachineFileMaxBytes) + " a machine file can take"};
+    const Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object())
-        return reject("not a JSON object");
+        return Error{"not a JSON object"};
     MachineFile file;
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() == "stock") {
             if (!it->is_array() || it->size() > kMaxStockEntries)
-                return reject("field \"stock\": expected an array of at most 256 counts");
+                return Error{"field \"stock\": expected an array of at most 256 counts"};
             for (const Json& v : *it) {
                 int32_t n = 0;
                 if (!ReadCount(v, n))
-                    return reject("field \"stock\": expected whole numbers from 0");
+                    return Error{"field \"stock\": expected whole numbers from 0"};
                 file.stock.push_back(n);
             }
             continue;
         }
         int32_t n = 0;
         if (!ReadCount(*it, n))
-            return reject("field \"" + it.key() + "\": expected a whole number from 0");
+            return Error{"field \"" + it.key() + "\": expected a whole number from 0"};
         file.values[it.key()] = n;
     }
     for (const std::string& field : required)
         if (!file.values.contains(field))
-            return reject("field \"" + field + "\" is missing");
+            return Error{"field \"" + field + "\" is missing"};
     return file;
 }
 
-void SaveMachineFile(World& world, const std::string& name, const MachineFile& file) {
+std::optional<MachineFile> LoadMachineFile(World& world, const std::string& name,
+                                           const std::vector<std::string>& required,
+                                           const MachineFileCheck& check, bool* existed) {
+    return LoadSideFile<MachineFile>(
+        world, name, kMachineFileMaxBytes,
+        [&](std::span<const uint8_t> bytes) -> Result<MachineFile> {
+            Result<MachineFile> file = ParseMachineFile(bytes, required);
+            if (file && check)
+                if (Status fits = check(file.value()); !fits)
+                    return Error{fits.error()};
+            return file;
+        },
+        existed);
+}
+
+std::string EncodeMachineFile(const MachineFile& file) {
     Json j = Json::object();
     for (const auto& [k, v] : file.values)
         j[k] = v;
     if (!file.stock.empty())
         j["stock"] = file.stock;
-    const std::string text = j.dump() + "\n";
+    return j.dump() + "\n";
+}
+
+void SaveMachineFile(World& world, const std::string& name, const MachineFile& file) {
+    const std::string text = EncodeMachineFile(file);
     if (Status s =
             world.System<Storage>().Save(name, std::vector<uint8_t>(text.begin(), text.end()));
         !s)

@@ -164,10 +164,35 @@ void ProductMachineController::RestoreStock() {
     if (restored_)
         return;
     restored_ = true;
-    auto file = LoadMachineFile(world(), StockFileName(), {"waiting", "defaultsGiven"});
-    if (!file)
+    // Stock is kept as pairs of material type and units: no more pairs than recipe lines,
+    // and no line holding more than its limit.
+    auto check = [this](const MachineFile& f) -> Status {
+        if (f.stock.size() > 2 * needMaterials.size())
+            return Error{"field \"stock\": " + std::to_string(f.stock.size()) +
+                         " numbers for a recipe of " + std::to_string(needMaterials.size()) +
+                         " lines"};
+        for (size_t i = 0; i + 1 < f.stock.size(); i += 2)
+            for (const NeedMaterials& e : needMaterials)
+                if (e.type && static_cast<int32_t>(e.type->type) == f.stock[i] &&
+                    f.stock[i + 1] > std::max(0, e.maxMaterialCapacity))
+                    return Error{"field \"stock\": " + std::to_string(f.stock[i + 1]) +
+                                 " units of " + std::string(MaterialTypeName(e.type->type)) +
+                                 " beyond the limit of " + std::to_string(e.maxMaterialCapacity)};
+        return Status::Ok();
+    };
+    bool existed = false;
+    auto file =
+        LoadMachineFile(world(), StockFileName(), {"waiting", "defaultsGiven"}, check, &existed);
+    // SetDefaultObjects writes this file in the frame it gives the default corpses, and
+    // nothing writes it before: a file under its name, even one that cannot be used, means
+    // they were given.
+    defaultsGiven_ = existed;
+    if (!file) {
+        // A refused file is in rejected/ now; one in its place keeps that known next time.
+        if (existed)
+            SaveStock();
         return;
-    defaultsGiven_ = file->Get("defaultsGiven") != 0;
+    }
     pileToRebuild_ = file->Get("corpses");
     // Stored as pairs of material type and units, so a reordered recipe keeps its stock.
     for (size_t i = 0; i + 1 < file->stock.size(); i += 2)
@@ -222,7 +247,7 @@ GameObject& ProductMachineController::SpawnInPickArea(Vec3 position) {
     // Readiness is the item's box collider; an item template made for carrying has none.
     if (!item.GetComponent<BoxCollider>()) {
         auto& box = item.AddComponent<BoxCollider>();
-        box.isTrigger = true;
+        box.SetIsTrigger(true);
     }
     return item;
 }
@@ -472,7 +497,6 @@ Routine ProductMachineController::StartProduction() {
                 if (!item || !pickArea)
                     continue;
                 spawnedObjects.push_back(item);
-                madeWaiting_.push_back(item);
                 tween::Jump(*item, ColumnSlot(spawnedObjects.size() - 1), 5, 1,
                             0.25f * productTime);
             }
@@ -481,6 +505,11 @@ Routine ProductMachineController::StartProduction() {
             productCount -= made;
             for (NeedMaterials& e : needMaterials)
                 e.tempCapacity -= e.needCount * made;
+            // Waiting from the step its stock is spent in, not before: a save in between
+            // would keep both the stock and the product.
+            for (const Ref<GameObject>& item : {first, second})
+                if (item && pickArea)
+                    madeWaiting_.push_back(item);
             SetMachineUI(true);
             fill.Kill();
             if (productFill)
@@ -533,6 +562,12 @@ Routine ProductMachineController::GetProducts() {
         if (Models::GameData* ledger = Ledger())
             ledger->AddMaterial(getMaterial->type, 1);
         PickSpawnedObjects(&obj);
+        // The credit, the item leaving the column and (through the worker) the stack that
+        // took it are saved in one frame: a game ended between two items keeps each item in
+        // exactly one place.
+        if (GameDataController::Instance)
+            GameDataController::Instance->SaveGame();
+        SaveStock();
         co_await WaitForSeconds{0.1f};
     }
     if (LevelController::instance && LevelController::instance->UIController)

@@ -44,14 +44,6 @@ double FrameTimes::Max() const {
 
 namespace {
 
-// Characters, not bytes: what a reader counts on the panel.
-int64_t CodePoints(const std::string& utf8) {
-    int64_t n = 0;
-    for (unsigned char c : utf8)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 double Rounded(double ms) {
     return std::round(ms * 1000.0) / 1000.0;
 }
@@ -73,18 +65,13 @@ nlohmann::ordered_json Worker(World& world) {
 
 nlohmann::ordered_json Guide() {
     const LevelController* level = LevelController::instance.get();
-    GuiadanceController* queue = level ? level->guiadanceController.get() : nullptr;
-    if (!queue || !queue->isActive)
+    const GuiadanceController* queue = level ? level->guiadanceController.get() : nullptr;
+    const auto shown = queue ? queue->Shown() : std::nullopt;
+    if (!shown)
         return nullptr;
-    const GuiadanceController::Guide* head = queue->Head();
-    const GameObject* panel = queue->ui.get();
-    if (!head || !head->ShowUI || !panel || !panel->activeInHierarchy())
-        return nullptr;
-    const Text* title = queue->title.get();
-    const Text* desc = queue->desc.get();
-    return {{"title", title ? title->text : std::string(GuiadanceController::Guide::Title)},
-            {"text", head->Description},
-            {"typed", desc ? CodePoints(desc->text) : 0}};
+    return {{"title", std::string(shown->title)},
+            {"text", std::string(shown->text)},
+            {"typed", shown->typed}};
 }
 
 }  // namespace

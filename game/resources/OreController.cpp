@@ -170,7 +170,7 @@ void OreController::SetModelAndCapacity(bool growUp) {
             if (punch_.IsActive()) {
                 // The new punch's end makes the same full-node check.
                 punch_.Kill();
-                gameObject().localScale = restScale_;
+                gameObject().SetLocalScale(restScale_);
             }
             Ref<OreController> self(this);
             punch_ = tween::PunchScale(gameObject(), kUp / 5.0f, 0.2f, 2, 1)
@@ -189,8 +189,8 @@ void OreController::SetModelAndCapacity(bool growUp) {
         if (GameObject* old = shaken_.get())
             for (size_t i = 0; i < modelStates.size(); ++i)
                 if (modelStates[i] == old) {
-                    old->localScale = modelRest_[i].scale;
-                    old->localRotation = modelRest_[i].rotation;
+                    old->SetLocalScale(modelRest_[i].scale);
+                    old->SetLocalRotation(modelRest_[i].rotation);
                 }
     }
     GameObject* shown = activeModel.get();

@@ -1,5 +1,8 @@
 #include "game/state/GameData.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tw::Models {
 
 int32_t GameData::GetMaterialCount(MaterialType materialType) const {
@@ -7,20 +10,26 @@ int32_t GameData::GetMaterialCount(MaterialType materialType) const {
     return count ? *count : 0;
 }
 
+namespace {
+// A count the player owns is never below 0, and a sum past the int32 range stops at its top
+// instead of wrapping to a negative count that a save would then keep.
+int32_t Saturated(int64_t count) {
+    return static_cast<int32_t>(std::clamp<int64_t>(count, 0, INT32_MAX));
+}
+}  // namespace
+
 int32_t GameData::AddMaterial(MaterialType materialType, int32_t count) {
     const int32_t* current = Materials.Find(materialType);
-    if (!current) {
-        return Materials.Set(materialType, count);
-    }
-    // Counts wrap on overflow as the original 32-bit arithmetic did; signed overflow would be
-    // undefined here, unsigned is not.
-    const auto sum =
-        static_cast<int32_t>(static_cast<uint32_t>(*current) + static_cast<uint32_t>(count));
-    return Materials.Set(materialType, sum);
+    const int64_t sum = static_cast<int64_t>(current ? *current : 0) + count;
+    return Materials.Set(materialType, Saturated(sum));
+}
+
+int32_t GameData::RaiseLevel() {
+    return TotalLevel = Saturated(static_cast<int64_t>(TotalLevel) + 1);
 }
 
 int32_t GameData::SetMaterial(MaterialType materialType, int32_t count) {
-    return Materials.Set(materialType, count);
+    return Materials.Set(materialType, Saturated(count));
 }
 
 }  // namespace tw::Models

@@ -33,12 +33,16 @@ public:
 
     /// The count of `materialType`, 0 when it has no entry; never inserts.
     int32_t GetMaterialCount(MaterialType materialType) const;
-    /// Adds `count` (may be negative; wraps like a 32-bit int) to the entry, inserting it with
-    /// `count` when missing. Returns the new count. Does not save.
+    /// Adds `count` (may be negative) to the entry, inserting it when missing. The result
+    /// saturates to 0..INT32_MAX: it never wraps and never goes below 0. Returns the new
+    /// count. Does not save.
     int32_t AddMaterial(MaterialType materialType, int32_t count);
-    /// Sets the entry to `count`, inserting it when missing; an existing entry keeps its place.
-    /// Returns `count`. Does not save.
+    /// Sets the entry to `count` clamped to 0..INT32_MAX, inserting it when missing; an
+    /// existing entry keeps its place. Returns the count set. Does not save.
     int32_t SetMaterial(MaterialType materialType, int32_t count);
+
+    /// One more unlock completed: TotalLevel + 1, staying at INT32_MAX. Returns the level.
+    int32_t RaiseLevel();
 
     bool operator==(const GameData&) const = default;
 };

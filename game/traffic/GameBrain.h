@@ -1,6 +1,8 @@
 // The road's traffic spawner: sends cars in pairs, one from each end of the road, with a
 // random gap between the two cars of a pair and a pause of one car lifetime after each
-// pair. Scenery only: it runs whatever the play gate and touches nothing else.
+// pair. Scenery only: it runs whatever the play gate and touches nothing else. Cars keep to
+// their road: none is sent while a land tile between the two starts is still locked, so
+// they never cross grey ground or grass the road has not reached yet.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,9 @@ public:
 
     /// The endless spawning sequence, started at the spawner's first frame.
     Routine SpawnCars();
+    /// Every land tile under the straight line from one start to the other is unlocked
+    /// (true also when the line crosses no tile).
+    bool RoadOpen() const;
 
     static void Reflect(TypeBuilder<GameBrain>& t);
 

@@ -3,9 +3,9 @@
 #include "game/flow/GameDataController.h"
 #include "game/flow/LevelController.h"
 #include "game/player/PlayerController.h"
+#include "game/player/ToolCard.h"
 #include "game/world/UnlockableChestController.h"
 #include "platform/core/World.h"
-#include "platform/storage/Storage.h"
 #include "platform/tween/TweenFactory.h"
 
 namespace tw {
@@ -50,20 +50,27 @@ bool ChestController::GrantTool() {
     return false;
 }
 
+void ChestController::KeepTool() {
+    GameDataController* gdc = GameDataController::Instance.get();
+    if (!gdc)
+        return;
+    const Models::GameData& data = gdc->GameData;
+    const bool owned = (showTool == ToolType::Axe && data.AxeUnlocked) ||
+                       (showTool == ToolType::Hammer && data.HammerUnlocked) ||
+                       (showTool == ToolType::Pickaxe && data.PickaxeUnlocked) ||
+                       (showTool == ToolType::Shovel && data.ShovelUnlocked);
+    if (!owned && GrantTool())
+        gdc->SaveGame();
+}
+
 void ChestController::Unlock() {
     if (!chestModel)
         return;
     // The chest's own record is saved as unlocked right after this call, and an unlocked
-    // chest never runs its sequence again: the tool must be in the game record before that
-    // save, not three seconds later when the sequence ends.
-    if (GrantTool()) {
+    // chest never runs its sequence again: the tool must be in the game record of the same
+    // frame, not three seconds later when the sequence ends.
+    if (GrantTool())
         GameDataController::Instance->SaveGame();
-        // The game record saved again later this frame would replace this save and go
-        // behind the chest's record in the writer's queue; a game killed between the two
-        // writes would then keep an open chest without its tool. So the tool reaches the
-        // disk now, once per chest.
-        world().System<Storage>().Flush();
-    }
     StartCoroutine(ChestSequence());
 }
 
@@ -73,7 +80,7 @@ Routine ChestController::ChestSequence() {
 
     if (GameObject* model = chestModel.get()) {
         firstScale = model->localScale;
-        model->localScale = Vec3(0);
+        model->SetLocalScale(Vec3(0));
         model->SetActive(true);
         tween::LocalMove(*model, movePos, 0.3f);
         tween::Scale(*model, firstScale, 0.3f).SetEase(Ease::OutCubic);
@@ -85,6 +92,9 @@ Routine ChestController::ChestSequence() {
 
     if (chestModel)
         world().Destroy(chestModel.get());
+    // The reward leaves the chest as the card says what it was.
+    if (ToolCard::instance)
+        ToolCard::instance->ShowReward(showTool);
     auto* chestUnlockable = GetComponent<UnlockableChestController>();
     Ref<PlayerController> worker(world().FindObjectOfType<PlayerController>());
     if (worker) {

@@ -37,6 +37,10 @@ public:
     /// is owned from this call on, so a game closed during the sequence keeps it.
     void Unlock();
     GameObject* _chestModel() const { return chestModel.get(); }
+    /// For a chest found open at start-up: its tool was handed out, so a game record that
+    /// does not own it (a fresh one beside open chests, after a damaged file was set aside)
+    /// gets it back, and is saved.
+    void KeepTool();
 
     static void Reflect(TypeBuilder<ChestController>& t);
 

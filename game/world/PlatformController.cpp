@@ -422,13 +422,13 @@ void PlatformController::SetRoadStatus(bool animate) {
     if (animate) {
         // A grow already running (the tile restored and opened again) starts over.
         grow_.Kill();
-        root->localScale = Vec3(0, 1, 0);
+        root->SetLocalScale(Vec3(0, 1, 0));
         grow_ = tween::Scale(*root, Vec3(1), kRoadGrowSeconds).SetEase(Ease::InCirc);
     } else if (!grow_.IsActive()) {
         // A grow still running keeps going: a neighbour's refresh in the same frame (or the
         // layout pass at start) would otherwise hand the tween a full-size start and the
         // opened road would never be seen growing.
-        root->localScale = Vec3(1);
+        root->SetLocalScale(Vec3(1));
     }
 }
 

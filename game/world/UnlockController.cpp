@@ -136,9 +136,8 @@ void UnlockController::PaymentProcess() {
             const int32_t step =
                 PaymentStep(prices[i].materialCount, unlockDuration, n, world().deltaTime());
             const int32_t paid = std::min({step, owned, remaining});
-            // The unlockable's record is asked for before the ledger's, and saves are
-            // written in the order asked: whatever happens between the two writes, a unit
-            // is never in neither file.
+            // Both records are saved in this frame, and a frame's saves reach the disk
+            // together: a unit is never in neither file, nor in both.
             u->AddToPaidPrice(m, paid);
             u->SaveGame();
             if (hud) {

@@ -7,6 +7,7 @@
 #include "game/flow/LevelController.h"
 #include "game/guidance/GuidanceItemController.h"
 #include "game/state/SaveFormat.h"
+#include "game/state/SaveRanges.h"
 #include "game/world/BridgeController.h"
 #include "game/world/ChestController.h"
 #include "game/world/EditTime.h"
@@ -109,8 +110,8 @@ void UnlockableController::SetUnlock() {
         }
     } else if (blockedByGuidance) {
         GameDataController* gdc = GameDataController::Instance.get();
-        // A run-once item counts as done from the moment it is queued; one still on its way
-        // to the player in this run is not done yet.
+        // A run-once item counts as done once recorded, and not while it is still on its way
+        // to the player in this run.
         const bool done = gdc && gdc->IsGuidanceCompleted(blockedByGuidance->CompletionId()) &&
                           !blockedByGuidance->Showing();
         if (!done) {
@@ -150,7 +151,7 @@ void SetAll(const std::vector<Ref<GameObject>>& objects, bool active) {
 void UnlockableController::Lock() {
     if (autoUnlock) {
         if (GameDataController* gdc = GameDataController::Instance.get()) {
-            gdc->GameData.TotalLevel += 1;
+            gdc->GameData.RaiseLevel();
             ReportLevelComplete(world(), gdc->GameData.TotalLevel, unlockKey);
             gdc->SaveGame();
         }
@@ -180,7 +181,7 @@ void UnlockableController::Unlock(bool animate) {
         return;
     GameDataController* gdc = GameDataController::Instance.get();
     if (animate && gdc) {
-        gdc->GameData.TotalLevel += 1;
+        gdc->GameData.RaiseLevel();
         ReportLevelComplete(world(), gdc->GameData.TotalLevel, unlockKey);
         gdc->SaveGame();
     }
@@ -219,7 +220,9 @@ void UnlockableController::Unlock(bool animate) {
         }
     } else if (unlockType == UnlockType::Chest) {
         // A chest opened in an earlier run has handed out its tool already: it is not
-        // shown again.
+        // shown again, and the tool stays owned whatever the game record says.
+        if (auto* chest = GetComponent<ChestController>())
+            chest->KeepTool();
         OnUnlock.Invoke();
         gameObject().SetActive(false);
         return;
@@ -348,6 +351,13 @@ void UnlockableController::LoadGame() {
         auto bytes = folder.Read(name);
         Result<SavedGame> record =
             bytes ? DecodeSavedGame(bytes.value()) : Result<SavedGame>(Error{bytes.error()});
+        if (record) {
+            std::vector<int32_t> prices;
+            for (const PriceForUnlock& p : priceForUnlocks)
+                prices.push_back(p.materialCount);
+            if (tw::Status inRange = CheckSavedGameRanges(record.value(), prices); !inRange)
+                record = Error{inRange.error()};
+        }
         if (record) {
             savedGame = std::move(record).value();
             loaded = true;

@@ -100,9 +100,10 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
-        localScale = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                          ps.z != 0 ? ws.z / ps.z : ws.z);
+        SetLocalScale(Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                           ps.z != 0 ? ws.z / ps.z : ws.z));
     }
+    Touched();  // a new parent moves it in the world, whatever its local pose
     if (inWorld_) {
         const bool now = activeSelf_ && (parent_ ? parent_->activeInHierarchy_ : true);
         if (now != activeInHierarchy_)
@@ -193,8 +194,43 @@ Vec3 GameObject::position() const {
     return parent_ ? Vec3(parent_->Pose().matrix * Vec4(localPosition, 1)) : localPosition;
 }
 
+void GameObject::Touched() {
+    if (touched_ || !inWorld_)
+        return;
+    touched_ = true;
+    world_->touchedObjects_.push_back(this);
+}
+
+void GameObject::SetLayer(int value) {
+    if (value == layer_)
+        return;
+    layer_ = value;
+    Touched();
+}
+
+void GameObject::SetLocalPosition(Vec3 p) {
+    if (p == localPosition_)
+        return;
+    localPosition_ = p;
+    Touched();
+}
+
+void GameObject::SetLocalRotation(Quat q) {
+    if (q == localRotation_)
+        return;
+    localRotation_ = q;
+    Touched();
+}
+
+void GameObject::SetLocalScale(Vec3 s) {
+    if (s == localScale_)
+        return;
+    localScale_ = s;
+    Touched();
+}
+
 void GameObject::SetPosition(Vec3 p) {
-    localPosition = parent_ ? parent_->InverseTransformPoint(p) : p;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 Quat GameObject::rotation() const {
@@ -202,7 +238,7 @@ Quat GameObject::rotation() const {
 }
 
 void GameObject::SetRotation(Quat q) {
-    localRotation = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+    SetLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q);
 }
 
 Vec3 GameObject::lossyScale() const {

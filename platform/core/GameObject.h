@@ -17,9 +17,18 @@ class Component;
 class World;
 
 class GameObject : public Referable {
+    // The transform and layer are read as fields and written through their setters, which
+    // tell the world what moved (the physics world checks only those objects' colliders).
+    Vec3 localPosition_{0};
+    Quat localRotation_ = Identity();
+    Vec3 localScale_{1};
+    int layer_ = 0;
+
 public:
     GameObject(World& world, std::string name);
     ~GameObject() override;
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
 
     World& world() const { return *world_; }
 
@@ -27,7 +36,8 @@ public:
     /// A tag name known to the layer table ("Untagged" by default).
     std::string tag = "Untagged";
     /// Physics and query layer, 0..31.
-    int layer = 0;
+    const int& layer = layer_;
+    void SetLayer(int value);
 
     // --- Activation -------------------------------------------------------------------
     bool activeSelf() const { return activeSelf_; }
@@ -54,9 +64,17 @@ public:
     bool IsChildOf(const GameObject& ancestor) const;
 
     // --- Transform --------------------------------------------------------------------
-    Vec3 localPosition{0};
-    Quat localRotation = Identity();
-    Vec3 localScale{1};
+    const Vec3& localPosition = localPosition_;
+    const Quat& localRotation = localRotation_;
+    const Vec3& localScale = localScale_;
+    void SetLocalPosition(Vec3 p);
+    void SetLocalRotation(Quat q);
+    void SetLocalScale(Vec3 s);
+    /// Something that decides how this object collides changed (its layer, a collider's
+    /// shape or trigger flag) or it moved: the world lists it for the physics world.
+    void Touched();
+    /// Listed by Touched since the world's list was last taken.
+    bool touched() const { return touched_; }
 
     Vec3 position() const;
     void SetPosition(Vec3 p);
@@ -65,7 +83,7 @@ public:
     Vec3 eulerAngles() const { return EulerAngles(rotation()); }
     void SetEulerAngles(Vec3 e) { SetRotation(Euler(e)); }
     Vec3 localEulerAngles() const { return EulerAngles(localRotation); }
-    void SetLocalEulerAngles(Vec3 e) { localRotation = Euler(e); }
+    void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Euler(e)); }
     Vec3 lossyScale() const;
     Vec3 forward() const { return rotation() * kForward; }
     Vec3 right() const { return rotation() * kRight; }
@@ -164,6 +182,7 @@ private:
     bool inWorld_ = false;  // adopted by the world (scene or survivor), not a template copy
     bool destroyPending_ = false;
     bool dontDestroyOnLoad_ = false;
+    bool touched_ = false;
 
     mutable WorldPose pose_;
     mutable uint64_t poseStamp_ = 0;  // 0: never computed; unique per computation

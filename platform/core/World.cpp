@@ -82,6 +82,14 @@ void World::ForEachSystem(F&& f) {
 
 // --- Objects ---------------------------------------------------------------------------
 
+std::vector<GameObject*> World::TakeTouchedObjects() {
+    std::vector<GameObject*> taken;
+    taken.swap(touchedObjects_);
+    for (GameObject* o : taken)
+        o->touched_ = false;
+    return taken;
+}
+
 void World::RegisterSubtree(GameObject& obj) {
     obj.inWorld_ = true;
     obj.world_ = this;
@@ -659,6 +667,10 @@ void World::RemoveObjectNow(GameObject& obj) {
         }
     }
     for (GameObject* o : subtree) {
+        if (o->touched_) {
+            o->touched_ = false;
+            std::erase(touchedObjects_, o);
+        }
         ForEachSystem([&](WorldSystem& s) { s.ObjectRemoved(*o); });
         for (auto& c : o->components_)
             ClearComponentSlot(*c);

@@ -174,6 +174,9 @@ public:
     void ComponentDisabled(Component& c);
     void AdoptRoot(std::unique_ptr<GameObject> obj);
     std::unique_ptr<GameObject> DetachRoot(GameObject& obj);
+    /// The objects GameObject::Touched listed since the last call (moved, re-parented, a
+    /// new layer, a collider changed), each once, in order; their marks are cleared.
+    std::vector<GameObject*> TakeTouchedObjects();
     void ScheduleRoutine(RoutineTask& task, WaitKind kind, float seconds);
 
     /// The per-frame hooks the world calls on components, each from its own list.
@@ -189,6 +192,7 @@ public:
     size_t hookListSize(Hook hook) const;
 
 private:
+    friend class GameObject;
     struct RoutineEntry;
     /// A small number per system type, the same in every world of the process.
     static size_t NextSystemSlot();
@@ -251,6 +255,7 @@ private:
     HookList hookLists_[kHookCount];
     std::unordered_map<std::type_index, uint8_t> missingHooks_;  // bit per Hook
     size_t liveComponents_ = 0;
+    std::vector<GameObject*> touchedObjects_;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<std::pair<double, Ref<GameObject>>> delayedDestroy_;
     std::vector<Ref<GameObject>> destroyQueue_;

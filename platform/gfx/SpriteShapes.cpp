@@ -177,6 +177,15 @@ const Named kShapes[] = {
          Add(o, RectPoly(0.46f, 0.02f, 0.54f, 0.7f), Paint::Detail);
          Add(o, Rounded(0.2f, 0.66f, 0.8f, 0.94f, 0.05f));
      }},
+    {"gear",
+     [](auto& o) {
+         // A cog: eight teeth round a wheel with a hole (the settings button).
+         const Vec2 c(0.5f, 0.5f);
+         for (int i = 0; i < 8; ++i)
+             Add(o, Turn(RectPoly(0.42f, 0.72f, 0.58f, 0.98f), c, 45.0f * static_cast<float>(i)));
+         Add(o, Ellipse(c, {0.36f, 0.36f}, 32));
+         Add(o, Ellipse(c, {0.15f, 0.15f}, 20), Paint::Detail);
+     }},
     {"star",
      [](auto& o) {
          for (int i = 0; i < 5; ++i) {

@@ -15,6 +15,7 @@ constexpr Color kSand{0.86f, 0.78f, 0.56f, 1};
 constexpr Color kCliff{0.52f, 0.40f, 0.28f, 1};
 constexpr Color kKerb{0.93f, 0.90f, 0.80f, 1};
 constexpr Color kLine{0.95f, 0.93f, 0.85f, 1};
+constexpr Color kConcrete{0.62f, 0.62f, 0.60f, 1};
 
 // Closed sides of a tile model in its own frame.
 struct Sides {
@@ -62,12 +63,14 @@ void BuildLandClosed1(MeshBuilder& b) {
 // The hole's opening, in the tile's frame: room for one grave.
 constexpr float kHoleX = 0.12f, kHoleZ = 0.2f;
 
+// Grass covers its tile edge to edge: neighbours meet on the same line, with no strip of the
+// dark soil between them to show as a seam.
 void BuildLandGrass(MeshBuilder& b) {
-    b.Box(Vec3(0, -0.01f, 0), Vec3(0.99f, 0.02f, 0.99f));
+    b.Box(Vec3(0, -0.01f, 0), Vec3(1, 0.02f, 1));
 }
 
 void BuildLandGrassHole(MeshBuilder& b) {
-    const float s = 0.495f;
+    const float s = 0.5f;
     b.Box(Vec3(0, -0.01f, (s + kHoleZ) * 0.5f), Vec3(2 * s, 0.02f, s - kHoleZ));
     b.Box(Vec3(0, -0.01f, -(s + kHoleZ) * 0.5f), Vec3(2 * s, 0.02f, s - kHoleZ));
     b.Box(Vec3((s + kHoleX) * 0.5f, -0.01f, 0), Vec3(s - kHoleX, 0.02f, 2 * kHoleZ));
@@ -160,6 +163,29 @@ void BuildRoadSegment(MeshBuilder& b) {
     b.Box(Vec3(0, 0.0205f, 0), Vec3(0.015f, 0.001f, 0.45f));
 }
 
+// Where the road leaves the island: a straight road on a concrete deck on piers, along +z
+// in world units (drawn unscaled, so its dashes keep the tiles' spacing). It starts 3.42
+// inside the tile, where the tile's own road stops short of an outside link, and runs
+// 56 units out to sea; cars come and go 54 out, where the follow camera never looks.
+void BuildRoadCauseway(MeshBuilder& b) {
+    constexpr float kInside = 3.42f, kOut = 56.0f, kSegment = 3.42f;
+    constexpr float kWidth = 0.24f * 18, kKerbAt = 0.125f * 18;
+    const float length = kInside + kOut, mid = (kOut - kInside) * 0.5f;
+    b.UseFixed(kConcrete);
+    b.Box(Vec3(0, -0.45f, kOut * 0.5f), Vec3(kWidth + 0.8f, 0.9f, kOut));
+    for (float z = 4.5f; z < kOut; z += 9.0f)
+        for (float x : {-kWidth * 0.5f, kWidth * 0.5f})
+            b.Box(Vec3(x, -2.4f, z), Vec3(0.7f, 3.0f, 0.7f));
+    b.UseMaterial();
+    b.Box(Vec3(0, 0.06f, mid), Vec3(kWidth, 0.12f, length));
+    b.UseFixed(kKerb);
+    for (float x : {-kKerbAt, kKerbAt})
+        b.Box(Vec3(x, 0.048f, mid), Vec3(0.216f, 0.096f, length));
+    b.UseFixed(kLine);
+    for (float z = -kInside + kSegment * 0.5f; z < kOut; z += kSegment)
+        b.Box(Vec3(0, 0.123f, z), Vec3(0.27f, 0.006f, 0.45f * kSegment));
+}
+
 void BuildBridgeSpan(MeshBuilder& b) {
     // Planks across a span along x from -0.5 to 0.5, rails along both sides.
     const int planks = 12;
@@ -205,6 +231,7 @@ const bool registered =
     RegisterModel("buy_marker", BuildBuyMarker) && RegisterModel("wall_gizmo", BuildWallGizmo) &&
     RegisterModel("road_centre", BuildRoadCentre) && RegisterModel("road_end", BuildRoadEnd) &&
     RegisterModel("road_segment", BuildRoadSegment) &&
+    RegisterModel("road_causeway", BuildRoadCauseway) &&
     RegisterModel("bridge_span", BuildBridgeSpan) && RegisterModel("water", BuildWater);
 
 }  // namespace

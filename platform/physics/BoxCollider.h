@@ -7,9 +7,12 @@
 namespace tw {
 
 class BoxCollider : public Collider {
+    Vec3 size_{1};
+
 public:
     /// Edge lengths in local units (the object's scale applies).
-    Vec3 size{1};
+    const Vec3& size = size_;
+    void SetSize(Vec3 value);
 
     ColliderGeometry geometry() const override;
     std::string_view TypeName() const override { return "BoxCollider"; }

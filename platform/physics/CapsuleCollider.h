@@ -8,13 +8,20 @@
 namespace tw {
 
 class CapsuleCollider : public Collider {
+    float radius_ = 0.5f;
+    float height_ = 2;
+    int direction_ = 1;
+
 public:
     /// Cap radius in local units (scaled by the larger of the two cross axes of the scale).
-    float radius = 0.5f;
+    const float& radius = radius_;
     /// Whole length along the axis in local units, caps included.
-    float height = 2;
+    const float& height = height_;
     /// Axis of the capsule: 0 = x, 1 = y, 2 = z.
-    int direction = 1;
+    const int& direction = direction_;
+    void SetRadius(float value);
+    void SetHeight(float value);
+    void SetDirection(int value);
 
     ColliderGeometry geometry() const override;
     std::string_view TypeName() const override { return "CapsuleCollider"; }

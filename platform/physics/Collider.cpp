@@ -73,6 +73,59 @@ Bounds Collider::bounds() const {
     return {c, Vec3(0)};
 }
 
+void Collider::ShapeChanged() {
+    gameObject().Touched();
+}
+
+void Collider::SetIsTrigger(bool value) {
+    if (value != isTrigger_) {
+        isTrigger_ = value;
+        ShapeChanged();
+    }
+}
+
+void Collider::SetCenter(Vec3 value) {
+    if (value != center_) {
+        center_ = value;
+        ShapeChanged();
+    }
+}
+
+void BoxCollider::SetSize(Vec3 value) {
+    if (value != size_) {
+        size_ = value;
+        ShapeChanged();
+    }
+}
+
+void SphereCollider::SetRadius(float value) {
+    if (value != radius_) {
+        radius_ = value;
+        ShapeChanged();
+    }
+}
+
+void CapsuleCollider::SetRadius(float value) {
+    if (value != radius_) {
+        radius_ = value;
+        ShapeChanged();
+    }
+}
+
+void CapsuleCollider::SetHeight(float value) {
+    if (value != height_) {
+        height_ = value;
+        ShapeChanged();
+    }
+}
+
+void CapsuleCollider::SetDirection(int value) {
+    if (value != direction_) {
+        direction_ = value;
+        ShapeChanged();
+    }
+}
+
 ColliderGeometry BoxCollider::geometry() const {
     ColliderGeometry g;
     g.kind = ColliderGeometry::Kind::Box;
@@ -100,25 +153,25 @@ ColliderGeometry CapsuleCollider::geometry() const {
 }
 
 void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
-    t.Field<bool>("isTrigger", &BoxCollider::isTrigger);
-    t.Field<Vec3>("center", &BoxCollider::center);
-    t.Field("size", &BoxCollider::size);
+    t.Field<bool>("isTrigger", &BoxCollider::isTrigger_);
+    t.Field<Vec3>("center", &BoxCollider::center_);
+    t.Field("size", &BoxCollider::size_);
 }
 TW_REGISTER_COMPONENT(BoxCollider)
 
 void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
-    t.Field<bool>("isTrigger", &SphereCollider::isTrigger);
-    t.Field<Vec3>("center", &SphereCollider::center);
-    t.Field("radius", &SphereCollider::radius);
+    t.Field<bool>("isTrigger", &SphereCollider::isTrigger_);
+    t.Field<Vec3>("center", &SphereCollider::center_);
+    t.Field("radius", &SphereCollider::radius_);
 }
 TW_REGISTER_COMPONENT(SphereCollider)
 
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
-    t.Field<bool>("isTrigger", &CapsuleCollider::isTrigger);
-    t.Field<Vec3>("center", &CapsuleCollider::center);
-    t.Field("radius", &CapsuleCollider::radius);
-    t.Field("height", &CapsuleCollider::height);
-    t.Field("direction", &CapsuleCollider::direction);
+    t.Field<bool>("isTrigger", &CapsuleCollider::isTrigger_);
+    t.Field<Vec3>("center", &CapsuleCollider::center_);
+    t.Field("radius", &CapsuleCollider::radius_);
+    t.Field("height", &CapsuleCollider::height_);
+    t.Field("direction", &CapsuleCollider::direction_);
 }
 TW_REGISTER_COMPONENT(CapsuleCollider)
 

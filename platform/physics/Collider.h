@@ -29,14 +29,23 @@ struct ColliderGeometry {
 };
 
 class Collider : public Component {
+protected:
+    // Read as fields and written through the setters, which tell the physics world.
+    bool isTrigger_ = false;
+    Vec3 center_{0};
+    /// A field of the shape changed: the physics world rebuilds it at its next look.
+    void ShapeChanged();
+
 public:
     ~Collider() override;
 
     /// A trigger reports overlaps (OnTriggerEnter/Stay/Exit) and never pushes.
-    bool isTrigger = false;
+    const bool& isTrigger = isTrigger_;
+    void SetIsTrigger(bool value);
 
     /// Shape centre in the object's local space.
-    Vec3 center{0};
+    const Vec3& center = center_;
+    void SetCenter(Vec3 value);
 
     /// The world-space box around the shape at the object's current pose (computed from the
     /// transform, so it is current even between physics steps).

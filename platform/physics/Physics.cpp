@@ -506,10 +506,6 @@ void Physics::Impl::Teardown(ColliderProxy& p) {
     p.shape.reset();
     p.body = nullptr;
     p.built = false;
-    if (p.node != detail::TransformNode::kNone) {
-        ReleaseNode(p.node);
-        p.node = detail::TransformNode::kNone;
-    }
 }
 
 // Values the shapes cannot take are read as the engine reads them (sizes as their absolute
@@ -564,8 +560,6 @@ void Physics::Impl::Build(ColliderProxy& p) {
     AddObject(obj, p.layer);
     if (p.body)
         p.body->riders.push_back(&p);
-    else
-        p.node = AcquireNode(o);
 }
 
 void Physics::Impl::RebuildBody(BodyProxy& b) {
@@ -685,132 +679,38 @@ void Physics::Impl::Flush() {
 void Physics::Impl::SyncStatic(ColliderProxy& p) {
     Collider& c = *p.collider;
     GameObject& o = *p.owner;
-    if (o.layer != p.layer || c.isTrigger != p.isTrigger || c.geometry() != p.geometry) {
+    // A new layer, trigger flag, shape or scale is a new collision object; so is a body
+    // above it now (re-parented under one).
+    if (o.layer != p.layer || c.isTrigger != p.isTrigger || c.geometry() != p.geometry ||
+        o.lossyScale() != p.scale || FindBody(o)) {
         Teardown(p);
         MarkPending(p);
         return;
     }
-    switch (nodes[p.node].change) {
-        case detail::TransformNode::Change::None:
-            return;
-        case detail::TransformNode::Change::Rebuild:
-            Teardown(p);
-            MarkPending(p);
-            return;
-        case detail::TransformNode::Change::Moved:
-            p.object->setWorldTransform(detail::ShapeWorldPose(c));
-            p.object->setInterpolationWorldTransform(p.object->getWorldTransform());
-            dynamics.updateSingleAabb(p.object.get());
-            return;
-    }
-}
-
-uint32_t Physics::Impl::AcquireNode(const GameObject& o) {
-    using Node = detail::TransformNode;
-    // The nearest ancestor already known with the parent it had then; a node whose object
-    // has since moved to another parent is left to the colliders still holding it.
-    std::vector<const GameObject*> missing;
-    uint32_t top = Node::kNone;
-    for (const GameObject* cur = &o; cur; cur = cur->parent()) {
-        auto it = nodeOf.find(cur);
-        if (it != nodeOf.end()) {
-            const Node& n = nodes[it->second];
-            const GameObject* seenParent =
-                n.parent == Node::kNone ? nullptr : nodes[n.parent].object;
-            if (seenParent == cur->parent() && n.change != Node::Change::Rebuild) {
-                top = it->second;
-                break;
-            }
-            nodeOf.erase(it);
-        }
-        missing.push_back(cur);
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        const GameObject& obj = **it;
-        Node n;
-        n.object = &obj;
-        n.parent = top;
-        n.position = obj.localPosition;
-        n.rotation = obj.localRotation;
-        n.scale = obj.localScale;
-        top = static_cast<uint32_t>(nodes.size());
-        nodes.push_back(n);
-        nodeOf[&obj] = top;
-    }
-    for (uint32_t i = top; i != Node::kNone; i = nodes[i].parent)
-        ++nodes[i].refs;
-    return top;
-}
-
-void Physics::Impl::ReleaseNode(uint32_t node) {
-    for (uint32_t i = node; i != detail::TransformNode::kNone; i = nodes[i].parent) {
-        detail::TransformNode& n = nodes[i];
-        if (--n.refs > 0)
-            continue;
-        if (n.object) {
-            auto it = nodeOf.find(n.object);
-            if (it != nodeOf.end() && it->second == i)
-                nodeOf.erase(it);
-        }
-        n.object = nullptr;
-        ++freeNodes;
-    }
-}
-
-void Physics::Impl::ForgetObject(const GameObject& o) {
-    auto it = nodeOf.find(&o);
-    if (it == nodeOf.end())
+    const btTransform pose = detail::ShapeWorldPose(c);
+    if (pose == p.object->getWorldTransform())
         return;
-    nodes[it->second].object = nullptr;
-    nodeOf.erase(it);
+    p.object->setWorldTransform(pose);
+    p.object->setInterpolationWorldTransform(pose);
+    dynamics.updateSingleAabb(p.object.get());
 }
 
-void Physics::Impl::CheckNodes() {
-    using Node = detail::TransformNode;
-    for (Node& n : nodes) {
-        if (n.refs == 0)
-            continue;
-        const Node* up = n.parent == Node::kNone ? nullptr : &nodes[n.parent];
-        if (!n.object || (up && up->change == Node::Change::Rebuild) ||
-            n.object->parent() != (up ? up->object : nullptr) || n.object->localScale != n.scale) {
-            n.change = Node::Change::Rebuild;
-            continue;
-        }
-        const bool moved =
-            n.object->localPosition != n.position || n.object->localRotation != n.rotation;
-        if (moved) {
-            n.position = n.object->localPosition;
-            n.rotation = n.object->localRotation;
-        }
-        n.change = moved || (up && up->change == Node::Change::Moved) ? Node::Change::Moved
-                                                                      : Node::Change::None;
-    }
+Collider* Physics::AsCollider(Component& c) {
+    return dynamic_cast<Collider*>(&c);
 }
 
-void Physics::Impl::CompactNodes() {
-    // Slots are freed as colliders go; packing them keeps parents before children.
-    if (freeNodes < 64 || freeNodes * 2 < nodes.size())
-        return;
-    using Node = detail::TransformNode;
-    std::vector<uint32_t> to(nodes.size(), Node::kNone);
-    uint32_t next = 0;
-    for (uint32_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].refs == 0)
-            continue;
-        Node n = nodes[i];
-        if (n.parent != Node::kNone)
-            n.parent = to[n.parent];
-        to[i] = next;
-        nodes[next++] = n;
+void Physics::Impl::SyncStaticsBelow(GameObject& root) {
+    std::vector<GameObject*> open{&root};
+    while (!open.empty()) {
+        GameObject& o = *open.back();
+        open.pop_back();
+        for (const auto& component : o.components())
+            if (Collider* c = Physics::AsCollider(*component))
+                if (ColliderProxy* p = c->proxy_; p && p->built && !p->body)
+                    SyncStatic(*p);
+        for (const auto& child : o.children())
+            open.push_back(child.get());
     }
-    nodes.resize(next);
-    freeNodes = 0;
-    for (auto& [object, index] : nodeOf)
-        index = to[index];
-    std::erase_if(nodeOf, [](const auto& e) { return e.second == Node::kNone; });
-    for (auto& p : colliders)
-        if (p->node != Node::kNone)
-            p->node = to[p->node];
 }
 
 void Physics::Impl::SyncAttached(ColliderProxy& p) {
@@ -907,19 +807,21 @@ void Physics::Impl::Sync(bool stepping) {
             structureDirty = true;
         }
     }
-    CheckNodes();
-    // Attached colliders may tear their body down; index loops survive that.
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        ColliderProxy& p = *colliders[i];
-        if (!p.built)
-            continue;
-        if (p.body)
-            SyncAttached(p);
-        else
-            SyncStatic(p);
+    // Static colliders are looked at only where something moved or changed since the last
+    // look (GameObject::Touched): an island standing still costs nothing here.
+    for (GameObject* o : world.TakeTouchedObjects())
+        SyncStaticsBelow(*o);
+    // Colliders riding a body follow it every step. Syncing one may tear its body down, so
+    // the list is taken first.
+    std::vector<ColliderProxy*> riding;
+    for (auto& b : bodies) {
+        riding.insert(riding.end(), b->solids.begin(), b->solids.end());
+        riding.insert(riding.end(), b->riders.begin(), b->riders.end());
     }
+    for (ColliderProxy* p : riding)
+        if (p->built && p->body)
+            SyncAttached(*p);
     Flush();
-    CompactNodes();
     for (auto& b : bodies)
         if (b->body)
             SyncBody(*b, stepping);
@@ -1067,10 +969,6 @@ void Physics::PhysicsStep(float dt) {
     im.dynamics.stepSimulation(dt, 0);
     im.WriteBack();
     im.SendNotices();
-}
-
-void Physics::ObjectRemoved(GameObject& obj) {
-    impl_->ForgetObject(obj);
 }
 
 void Physics::SyncTransforms() {

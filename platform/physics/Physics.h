@@ -109,7 +109,6 @@ public:
 
     // --- World hooks ----------------------------------------------------------------------
     void PhysicsStep(float dt) override;
-    void ObjectRemoved(GameObject& obj) override;
 
     // --- Used by Collider and Rigidbody ---------------------------------------------------
     void AddCollider(Collider& c);
@@ -122,6 +121,7 @@ public:
     struct Impl;
 
 private:
+    static Collider* AsCollider(Component& c);
     std::unique_ptr<Impl> impl_;
 };
 

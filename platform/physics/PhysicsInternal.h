@@ -38,25 +38,6 @@ enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
 
 struct BodyProxy;
 
-/// One object above (or carrying) static colliders, as last seen. Static colliders share the
-/// nodes of their common ancestors, so a step compares each such object once, however many
-/// colliders hang below it, and a collider whose chain did not change costs one look-up.
-struct TransformNode {
-    static constexpr uint32_t kNone = UINT32_MAX;
-    enum class Change : uint8_t { None, Moved, Rebuild };
-    /// Null once the object has been removed from the world.
-    const GameObject* object = nullptr;
-    /// The node of the object's parent when it was seen; parents come before their children.
-    uint32_t parent = kNone;
-    Vec3 position{0};
-    Quat rotation = Identity();
-    Vec3 scale{1};
-    /// Static colliders whose chain holds this node; 0: free.
-    uint32_t refs = 0;
-    /// What the last check found: a move, or a new parent or scale (the shapes are rebuilt).
-    Change change = Change::None;
-};
-
 /// The physics side of one collider in the world.
 struct ColliderProxy {
     Collider* collider = nullptr;
@@ -76,7 +57,6 @@ struct ColliderProxy {
     Vec3 scale{1};
     bool isTrigger = false;
     int layer = 0;
-    uint32_t node = TransformNode::kNone;                  // static colliders only
     btTransform localToBody = btTransform::getIdentity();  // solid children of a body
     size_t index = 0;                                      // slot in Impl::colliders
 
@@ -135,8 +115,9 @@ struct PairFilter : btOverlapFilterCallback {
 };
 
 /// Bullet's world, but static colliders are left out of the step's bounds update: they are
-/// placed when built and when their chain is seen to move (updateSingleAabb), so a step's
-/// cost does not grow with the ground and buildings that stand still.
+/// placed when built and when their object or one above it is reported moved
+/// (updateSingleAabb), so a step's cost does not grow with the ground and buildings that
+/// stand still.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -176,11 +157,7 @@ struct Physics::Impl {
     std::vector<std::unique_ptr<detail::ColliderProxy>> colliders;
     std::vector<std::unique_ptr<detail::BodyProxy>> bodies;
     std::vector<detail::ColliderProxy*> pending;  // to be (re)built
-    /// The objects that carry static colliders and their ancestors.
-    std::vector<detail::TransformNode> nodes;
-    std::unordered_map<const GameObject*, uint32_t> nodeOf;
-    size_t freeNodes = 0;
-    bool structureDirty = false;  // pending work or bodies to rebuild
+    bool structureDirty = false;                  // pending work or bodies to rebuild
 
     /// The touching pairs of the last step, sorted by key.
     std::vector<detail::PairState> pairs;
@@ -202,15 +179,10 @@ struct Physics::Impl {
     /// Flush plus every transform, parameter and layer change; before a step (`stepping`)
     /// also the bodies' queued moves and pushes.
     void Sync(bool stepping);
+    /// A static collider's shape, filter and pose against what it was built from.
     void SyncStatic(detail::ColliderProxy& p);
-    /// The node of `o`, made with its ancestors' as needed, held once more along its chain.
-    uint32_t AcquireNode(const GameObject& o);
-    void ReleaseNode(uint32_t node);
-    /// Compares each node's object with what was last seen, parents first.
-    void CheckNodes();
-    void CompactNodes();
-    /// The object leaves the world: its node (if any) reads as a rebuild from now on.
-    void ForgetObject(const GameObject& o);
+    /// SyncStatic for every static collider on `root` and below it.
+    void SyncStaticsBelow(GameObject& root);
     void SyncAttached(detail::ColliderProxy& p);
     void SyncBody(detail::BodyProxy& b, bool stepping);
     int Group(int layer) const { return int(1u << layer); }

@@ -7,9 +7,12 @@
 namespace tw {
 
 class SphereCollider : public Collider {
+    float radius_ = 0.5f;
+
 public:
     /// Radius in local units.
-    float radius = 0.5f;
+    const float& radius = radius_;
+    void SetRadius(float value);
 
     ColliderGeometry geometry() const override;
     std::string_view TypeName() const override { return "SphereCollider"; }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -230,6 +231,7 @@ private:
         switch (e.kind) {
             case HudElements::Kind::Text: {
                 auto* t = static_cast<Text*>(e.component);
+                NoteWorldText(*t, canvas);
                 Add(obj, canvas, [this, t, canvas] { DrawText(*t, canvas); });
                 break;
             }
@@ -246,7 +248,7 @@ private:
             case HudElements::Kind::Sprite: {
                 auto* r = static_cast<SpriteRenderer*>(e.component);
                 worldItems_.push_back({Depth(obj.position()) - r->sortingOrder * 1e-3f,
-                                       [this, r] { DrawSpriteRenderer(*r); }});
+                                       [this, r, canvas] { DrawSpriteRenderer(*r, canvas); }});
                 break;
             }
         }
@@ -335,6 +337,51 @@ private:
         };
     }
 
+    // --- Legible world canvases -------------------------------------------------------
+
+    // Unclamped pixel height of a world canvas's text.
+    float WorldTextPixels(const Text& t, const Canvas& c) const {
+        Vec3 at = t.gameObject().position();
+        if (auto* rt = t.gameObject().GetComponent<RectTransform>())
+            at = c.CanvasToWorld(rt->CanvasRect().center());
+        return t.fontSize * c.worldScale * c.transform().lossyScale().y * PixelsPerUnit(at);
+    }
+
+    // A world canvas (a sign, a machine's panel) is drawn as one picture: when its smallest
+    // text would fall under the legible size, the whole canvas is drawn larger about its
+    // origin, boards and icons with the texts, so what fits at the designed size still fits
+    // and nothing drawn apart comes to overlap. 1 for anything else.
+    float Magnify(const Canvas* c) {
+        if (!c || c->screenSpace())
+            return 1;
+        const auto it = smallestText_.find(c);
+        return it == smallestText_.end() ? 1.0f : std::max(1.0f, minText_ / it->second);
+    }
+
+    // Collects the smallest text of each world canvas, before anything is drawn.
+    void NoteWorldText(const Text& t, const Canvas* c) {
+        if (!c || c->screenSpace() || t.text.empty() || t.color.a <= 0)
+            return;
+        const float px = WorldTextPixels(t, *c);
+        if (px <= 0)
+            return;
+        auto [it, added] = smallestText_.emplace(c, px);
+        if (!added)
+            it->second = std::min(it->second, px);
+    }
+
+    // `map` drawn `k` times larger about the canvas's origin on screen.
+    Mapper Magnified(const Canvas* c, Mapper map) {
+        const float k = Magnify(c);
+        if (k == 1 || !InFront(c->transform().position()))
+            return map;
+        const ImVec2 o = Project(c->transform().position());
+        return [map = std::move(map), o, k](Vec2 uv) {
+            const ImVec2 p = map(uv);
+            return ImVec2(o.x + (p.x - o.x) * k, o.y + (p.y - o.y) * k);
+        };
+    }
+
     // --- Elements ---------------------------------------------------------------------
 
     void DrawText(const Text& t, const Canvas* c) {
@@ -359,16 +406,22 @@ private:
         }
         Vec3 at = o.position();
         float px = t.fontSize * size_.y / kReferenceHeight * o.lossyScale().y;
+        ImVec2 anchor;
         if (c) {
             if (auto* rt = o.GetComponent<RectTransform>()) {
                 const Rect r = rt->CanvasRect();
                 at = c->CanvasToWorld(r.center());
             }
-            px = t.fontSize * c->worldScale * c->transform().lossyScale().y * PixelsPerUnit(at);
+            if (!InFront(at))
+                return;
+            px = WorldTextPixels(t, *c) * Magnify(c);
+            anchor = Magnified(c, [this, at](Vec2) { return Project(at); })(Vec2(0));
+        } else {
+            if (!InFront(at))
+                return;
+            anchor = Project(at);
         }
-        if (!InFront(at))
-            return;
-        PaintText(dl_, font_, t.text, std::max(px, minText_), Project(at), t.alignment, t.color);
+        PaintText(dl_, font_, t.text, std::max(px, minText_), anchor, t.alignment, t.color);
     }
 
     void DrawImage(const Image& img, const Canvas* c) {
@@ -379,7 +432,7 @@ private:
             return;
         }
         if (auto map = WorldMapper(WorldPlace(o, c, img.size / 100.0f)))
-            PaintSprite(dl_, font_, img.sprite, img.color, *map, FillOf(img));
+            PaintSprite(dl_, font_, img.sprite, img.color, Magnified(c, *map), FillOf(img));
     }
 
     void DrawSlider(const Slider& s, const Canvas* c) {
@@ -397,9 +450,10 @@ private:
                                    std::min(round, (hi.x - lo.x) * v * 0.5f));
             return;
         }
-        auto map = WorldMapper(WorldPlace(o, c, s.size / 100.0f));
-        if (!map)
+        auto world = WorldMapper(WorldPlace(o, c, s.size / 100.0f));
+        if (!world)
             return;
+        const std::optional<Mapper> map = Magnified(c, *world);
         static const Sprite bar{"square", Color(1), Color(0, 0, 0, 1), ""};
         PaintSprite(dl_, font_, &bar, s.backColor, *map, std::nullopt);
         if (v > 0)
@@ -407,7 +461,7 @@ private:
                         ShapeFill{ShapeFill::Kind::Horizontal, v});
     }
 
-    void DrawSpriteRenderer(const SpriteRenderer& sr) {
+    void DrawSpriteRenderer(const SpriteRenderer& sr, const Canvas* c) {
         const GameObject& o = sr.gameObject();
         const Mat4 m = o.localToWorld();
         const Vec2 sz = sr.size;
@@ -415,7 +469,7 @@ private:
             return Vec3(m * Vec4((uv.x - 0.5f) * sz.x, (uv.y - 0.5f) * sz.y, 0, 1));
         });
         if (map)
-            PaintSprite(dl_, font_, sr.sprite, sr.color, *map, FillOf(sr));
+            PaintSprite(dl_, font_, sr.sprite, sr.color, Magnified(c, *map), FillOf(sr));
     }
 
     World& world_;
@@ -426,6 +480,8 @@ private:
     Vec2 size_;
     std::vector<WorldItem> worldItems_;
     std::vector<ScreenItem> screenItems_;
+    /// Per world canvas: the pixel height of its smallest text at the designed size.
+    std::unordered_map<const Canvas*, float> smallestText_;
 };
 
 }  // namespace

@@ -94,18 +94,28 @@ Status ReadTransform(const Json& j, GameObject& o, LoadContext& ctx) {
         ctx.where().field.clear();
         return s;
     };
-    if (Status s = vec3("position", o.localPosition); !s)
+    Vec3 position = o.localPosition;
+    if (Status s = vec3("position", position); !s)
         return s;
+    o.SetLocalPosition(position);
     if (j.contains("rotation")) {
         Vec3 e(0);
         if (Status s = vec3("rotation", e); !s)
             return s;
-        o.localRotation = Euler(e);
+        o.SetLocalRotation(Euler(e));
     }
-    return vec3("scale", o.localScale);
+    Vec3 scale = o.localScale;
+    Status s = vec3("scale", scale);
+    o.SetLocalScale(scale);
+    return s;
 }
 
 }  // namespace
+
+int64_t& ObjectsPerLoadLimit() {
+    static int64_t limit = kMaxObjectsPerLoad;
+    return limit;
+}
 
 ObjectBudget::ObjectBudget() : outermost_(!g_budgetActive) {
     if (outermost_) {
@@ -131,8 +141,8 @@ Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
         return ctx.Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
                         " levels (counting the objects of templates)");
     DepthGuard depth(g_objectDepth);
-    if (++g_objectsBuilt > kMaxObjectsPerLoad)
-        return ctx.Fail("more than " + std::to_string(kMaxObjectsPerLoad) +
+    if (++g_objectsBuilt > ObjectsPerLoadLimit())
+        return ctx.Fail("more than " + std::to_string(ObjectsPerLoadLimit()) +
                         " objects in one load (counting the objects of templates)");
     std::string name = "GameObject";
     if (j.contains("name")) {
@@ -193,7 +203,7 @@ Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
         const int layer = j["layer"].is_string() ? NameToLayer(j["layer"].get<std::string>()) : -1;
         if (layer < 0)
             return ctx.Fail("unknown layer " + DescribeValue(j["layer"]));
-        obj->layer = layer;
+        obj->SetLayer(layer);
     }
     if (j.contains("active")) {
         ctx.where().field = "active";

@@ -34,9 +34,13 @@ bool IsSafeSceneName(std::string_view name);
 /// the world and no callback has run.
 Result<std::vector<std::unique_ptr<GameObject>>> LoadSceneFile(World& world, std::string_view name);
 
-/// Most objects one load may build, the copies of the templates it names included: the
-/// island's scene holds a few thousand.
-inline constexpr int64_t kMaxObjectsPerLoad = 50000;
+/// Most objects one load may build, the copies of the templates it names included. It guards
+/// memory (an object with its components takes about 1 KB, so this is about 1 GB), not the
+/// size of a level: the shipped island holds a few thousand, a 1,600-tile island about 220k.
+inline constexpr int64_t kMaxObjectsPerLoad = 1000000;
+/// The limit in force, kMaxObjectsPerLoad unless a test lowers it to see the refusal without
+/// building a million objects.
+int64_t& ObjectsPerLoadLimit();
 
 /// Counts the objects built while it lives; nested scopes (a template read during a scene
 /// load) share the outermost one's count.

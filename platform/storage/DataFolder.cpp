@@ -66,18 +66,6 @@ private:
     int fd_;
 };
 
-// Makes a rename or an unlink in `dir` survive a power loss.
-Status SyncFolder(const fs::path& dir) {
-    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return Errno("cannot open folder", dir, errno);
-    }
-    if (::fsync(fd.get()) != 0) {
-        return Errno("cannot flush folder", dir, errno);
-    }
-    return Status::Ok();
-}
-
 Status WriteAll(int fd, std::span<const uint8_t> bytes, const fs::path& path) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -287,6 +275,10 @@ std::vector<std::string> DataFolder::List() const {
         if (statError || fs::is_directory(status)) {
             continue;
         }
+        // The journal and the temporary files of writes are the storage layer's, not saves.
+        if (it->path().filename().string().starts_with(".tw-")) {
+            continue;
+        }
         std::string name = "/";
         name += it->path().filename().string();
         names.push_back(std::move(name));
@@ -376,6 +368,45 @@ int DataFolder::RemoveStaleTemporaries() const {
     return removed;
 }
 
+Status SyncFolder(const fs::path& dir) {
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return Errno("cannot open folder", dir, errno);
+    }
+    if (::fsync(fd.get()) != 0) {
+        return Errno("cannot flush folder", dir, errno);
+    }
+    return Status::Ok();
+}
+
+bool HoldsBytes(const fs::path& path, std::span<const uint8_t> bytes) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) != bytes.size()) {
+        return false;
+    }
+    std::vector<uint8_t> buf(bytes.size() + 1);
+    size_t done = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf.data() + done, buf.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+        if (done == buf.size()) {
+            return false;  // it grew
+        }
+    }
+    return done == bytes.size() && std::equal(bytes.begin(), bytes.end(), buf.begin());
+}
+
 namespace {
 std::atomic<void (*)(WriteStep)> gWriteStepHook{nullptr};
 
@@ -390,6 +421,19 @@ void SetWriteStepHook(void (*hook)(WriteStep)) {
 }
 
 Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
+    if (Status replaced = ReplaceFile(path, bytes); !replaced) {
+        return replaced;
+    }
+    Status synced = SyncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    Stepped(WriteStep::FolderFlush);
+    return synced;
+}
+
+void NoteWriteStep(WriteStep step) {
+    Stepped(step);
+}
+
+Status ReplaceFile(const fs::path& path, std::span<const uint8_t> bytes) {
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // A name of our own beside the target: same file system, so the rename is atomic, and
     // O_EXCL guarantees it is nobody else's file.
@@ -424,9 +468,7 @@ Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes)
         return abandon(Errno("cannot replace", path, errno));
     }
     Stepped(WriteStep::Rename);
-    Status synced = SyncFolder(dir);
-    Stepped(WriteStep::FolderFlush);
-    return synced;
+    return Status::Ok();
 }
 
 namespace {

@@ -83,7 +83,8 @@ public:
     Status Delete(std::string_view name) const;
 
     /// Names ("/" + file name) of the files directly inside the folder, sorted bytewise;
-    /// sub-folders are not listed. Empty when the folder cannot be read.
+    /// sub-folders and the storage layer's own files (".tw-...") are not listed. Empty when the
+    /// folder cannot be read.
     std::vector<std::string> List() const;
 
     /// Moves the file `name` into the sub-folder "rejected/" under the name
@@ -110,15 +111,26 @@ private:
 /// where it is and does not save over it.
 std::optional<std::string> UnreadableReason(const std::filesystem::path& path);
 
-/// The steps of a durable replace, in the order they run.
-enum class WriteStep { Create, Write, Flush, Rename, FolderFlush };
+/// The steps of a durable replace, in the order they run. A journal commit runs Journal
+/// (its record appended and flushed), then Create to Rename for each file it puts in place,
+/// then FolderFlush once and Emptied (the journal emptied).
+enum class WriteStep { Create, Write, Flush, Rename, FolderFlush, Journal, Emptied };
 /// Crash checks: `hook` runs after each step of every WriteFileAtomically (null: none). A
 /// test sets it in a child process that it then stops at a chosen step.
 void SetWriteStepHook(void (*hook)(WriteStep));
+/// Runs the hook for `step`; for the steps of the storage layer outside this file.
+void NoteWriteStep(WriteStep step);
 
 /// Replaces the file at `path` atomically and durably, as DataFolder::Write does. The folder
 /// it is in must exist.
 Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+/// The same without the flush of the folder, for a caller that replaces several files and
+/// flushes the folder once (SyncFolder).
+Status ReplaceFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+/// Makes the renames and removals in folder `dir` survive a power loss.
+Status SyncFolder(const std::filesystem::path& dir);
+/// True when `path` is a regular file holding exactly `bytes`. Any failure reads as false.
+bool HoldsBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 /// The whole content of the regular file at `path`, refused without reading when it is not a
 /// regular file (a folder, a FIFO, a device) or holds more than `maxBytes` bytes. `why`

@@ -13,125 +13,183 @@ auto FindName(Container& entries, std::string_view name) {
                         [name](const auto& e) { return e.name == name; });
 }
 
+// `newer` over `into`: each file keeps its place and takes the newer bytes.
+void MergeInto(std::vector<FileSave>& into, std::vector<FileSave>&& newer) {
+    for (FileSave& f : newer) {
+        if (auto it = FindName(into, f.name); it != into.end())
+            it->bytes = std::move(f.bytes);
+        else
+            into.push_back(std::move(f));
+    }
+}
+
+bool Drop(std::vector<FileSave>& files, std::string_view name) {
+    auto it = FindName(files, name);
+    if (it == files.end())
+        return false;
+    files.erase(it);
+    return true;
+}
+
 }  // namespace
 
-SaveWriter::SaveWriter(WriteFile write, std::string label)
-    : write_(std::move(write)), label_(std::move(label)) {
-#ifndef __EMSCRIPTEN__  // the page has no threads: Flush writes there, between frames
-    thread_ = std::thread([this] { Run(); });
-#endif
+SaveWriter::SaveWriter(CommitFiles commit, std::string label, bool thread)
+    : commit_(std::move(commit)), label_(std::move(label)), threaded_(thread) {
+    if (threaded_)
+        thread_ = std::thread([this] { Run(); });
 }
 
 SaveWriter::~SaveWriter() {
     Flush();
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable())
+    if (threaded_) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
         thread_.join();
-    for (const Entry& e : queue_) {
-        std::fprintf(stderr, "%s: %s was not saved: %s\n", label_.c_str(), e.name.c_str(),
-                     e.error.empty() ? "it waited behind a save that failed" : e.error.c_str());
+    }
+    if (!summaryGiven_) {
+        for (const std::string& line : FailureSummary())
+            std::fprintf(stderr, "%s: %s\n", label_.c_str(), line.c_str());
     }
 }
 
 void SaveWriter::Request(std::string_view name, std::vector<uint8_t> bytes) {
-    if (auto it = FindName(staged_, name); it != staged_.end()) {
-        staged_.erase(it);
-    }
-    staged_.push_back({std::string(name), std::move(bytes), {}});
+    Drop(staged_, name);
+    staged_.push_back({std::string(name), std::move(bytes)});
 }
 
 void SaveWriter::Publish() {
-    if (staged_.empty()) {
+    if (staged_.empty())
         return;
-    }
     {
         std::lock_guard lock(mutex_);
-        for (Entry& e : staged_) {
-            if (auto it = FindName(queue_, e.name); it != queue_.end()) {
-                queue_.erase(it);
-            }
-            queue_.push_back(std::move(e));
-        }
+        frames_.push_back(std::move(staged_));
         // A new save is the moment to try a failed one again.
         stalled_ = false;
     }
     staged_.clear();
-    wake_.notify_one();
+    if (threaded_)
+        wake_.notify_one();
 }
 
 void SaveWriter::Flush() {
     Publish();
     std::unique_lock lock(mutex_);
-    if (IdleLocked()) {
+    if (IdleLocked())
         return;
-    }
     ++waits_;
     const uint64_t failuresBefore = failures_;
     stalled_ = false;
-    if (!thread_.joinable()) {
-        while (!queue_.empty() && !stalled_)
-            WriteFront(lock);
+    if (!threaded_) {
+        lock.unlock();
+        while (CommitPending()) {
+        }
         return;
     }
     wake_.notify_one();
     done_.wait(lock, [&] { return IdleLocked() || failures_ != failuresBefore; });
 }
 
-size_t SaveWriter::Pending() const {
-    std::lock_guard lock(mutex_);
-    size_t n = queue_.size() + (inFlight_ ? 1 : 0);
-    for (const Entry& e : staged_) {
-        // A staged save of a file already queued replaces it: one save, not two.
-        const bool queued = FindName(queue_, e.name) != queue_.end();
-        n += queued ? 0 : 1;
+bool SaveWriter::CommitPending() {
+    std::unique_lock lock(mutex_);
+    if (committing_ || !WorkLocked())
+        return false;
+    Frame merged = std::move(failed_);
+    failed_.clear();
+    for (Frame& frame : frames_)
+        MergeInto(merged, std::move(frame));
+    frames_.clear();
+    committing_ = true;
+    inFlight_ = std::move(merged);
+    lock.unlock();
+    // Only a commit changes inFlight_, and only under the lock; readers copy the bytes under
+    // the lock, so reading them here without it is safe.
+    const Result<size_t> result = commit_(*inFlight_);
+    lock.lock();
+    const bool ok = result.ok();
+    if (ok) {
+        written_ += result.value();
+        ++commits_;
+    } else {
+        ++failures_;
+        if (failureKinds_.empty()) {
+            std::fprintf(stderr, "%s: %s; kept, and tried again at the next save\n", label_.c_str(),
+                         result.error().c_str());
+        }
+        ++failureKinds_[result.error()];
+        // Tried again under the newer bytes of the frames handed over since; a file deleted
+        // while it was being written is not wanted at all.
+        failed_ = std::move(*inFlight_);
+        for (const std::string& name : cancelledInFlight_)
+            Drop(failed_, name);
+        stalled_ = true;
     }
-    return n;
+    inFlight_.reset();
+    cancelledInFlight_.clear();
+    committing_ = false;
+    done_.notify_all();
+    return ok;
+}
+
+size_t SaveWriter::Pending() const {
+    std::set<std::string_view> names;
+    for (const FileSave& f : staged_)
+        names.insert(f.name);
+    std::lock_guard lock(mutex_);
+    for (const Frame& frame : frames_)
+        for (const FileSave& f : frame)
+            names.insert(f.name);
+    for (const FileSave& f : failed_)
+        names.insert(f.name);
+    if (inFlight_)
+        for (const FileSave& f : *inFlight_)
+            names.insert(f.name);
+    return names.size();
 }
 
 std::optional<std::vector<uint8_t>> SaveWriter::PendingBytes(std::string_view name) const {
-    if (auto it = FindName(staged_, name); it != staged_.end()) {
+    if (auto it = FindName(staged_, name); it != staged_.end())
         return it->bytes;
-    }
     std::lock_guard lock(mutex_);
-    if (auto it = FindName(queue_, name); it != queue_.end()) {
+    for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame)
+        if (auto it = FindName(*frame, name); it != frame->end())
+            return it->bytes;
+    if (inFlight_)
+        if (auto it = FindName(*inFlight_, name); it != inFlight_->end())
+            return it->bytes;
+    if (auto it = FindName(failed_, name); it != failed_.end())
         return it->bytes;
-    }
-    if (inFlight_ && inFlight_->name == name) {
-        return inFlight_->bytes;
-    }
     return std::nullopt;
 }
 
 std::vector<std::string> SaveWriter::PendingNames() const {
     std::vector<std::string> names;
-    for (const Entry& e : staged_) {
-        names.push_back(e.name);
-    }
+    for (const FileSave& f : staged_)
+        names.push_back(f.name);
     std::lock_guard lock(mutex_);
-    for (const Entry& e : queue_) {
-        names.push_back(e.name);
-    }
-    if (inFlight_) {
-        names.push_back(inFlight_->name);
-    }
+    for (const Frame& frame : frames_)
+        for (const FileSave& f : frame)
+            names.push_back(f.name);
+    for (const FileSave& f : failed_)
+        names.push_back(f.name);
+    if (inFlight_)
+        for (const FileSave& f : *inFlight_)
+            names.push_back(f.name);
     return names;
 }
 
 void SaveWriter::Cancel(std::string_view name) {
-    if (auto it = FindName(staged_, name); it != staged_.end()) {
-        staged_.erase(it);
-    }
+    Drop(staged_, name);
     std::unique_lock lock(mutex_);
-    if (auto it = FindName(queue_, name); it != queue_.end()) {
-        queue_.erase(it);
-    }
-    if (inFlight_ && inFlight_->name == name) {
-        inFlightCancelled_ = true;
-        done_.wait(lock, [&] { return !inFlight_ || inFlight_->name != name; });
+    for (Frame& frame : frames_)
+        Drop(frame, name);
+    std::erase_if(frames_, [](const Frame& f) { return f.empty(); });
+    Drop(failed_, name);
+    if (inFlight_ && FindName(*inFlight_, name) != inFlight_->end()) {
+        cancelledInFlight_.emplace(name);
+        done_.wait(lock, [&] { return !inFlight_; });
     }
 }
 
@@ -140,48 +198,51 @@ uint64_t SaveWriter::written() const {
     return written_;
 }
 
+uint64_t SaveWriter::commits() const {
+    std::lock_guard lock(mutex_);
+    return commits_;
+}
+
 uint64_t SaveWriter::failures() const {
     std::lock_guard lock(mutex_);
     return failures_;
 }
 
+std::vector<std::string> SaveWriter::FailureSummary() {
+    summaryGiven_ = true;
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [message, times] : failureKinds_)
+            lines.push_back(message + " (" + std::to_string(times) +
+                            (times == 1 ? " time)" : " times)"));
+    }
+    if (const std::vector<std::string> unsaved = Unsaved(); !unsaved.empty()) {
+        std::string line = "not saved:";
+        for (const std::string& name : unsaved)
+            line += " " + name;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<std::string> SaveWriter::Unsaved() const {
+    std::vector<std::string> names = PendingNames();
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 void SaveWriter::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || (!queue_.empty() && !stalled_); });
-        if (queue_.empty() || stalled_) {
+        wake_.wait(lock, [&] { return stop_ || WorkLocked(); });
+        if (!WorkLocked())
             return;  // stopping, with nothing that can be written
-        }
-        WriteFront(lock);
+        lock.unlock();
+        CommitPending();
+        lock.lock();
     }
-}
-
-void SaveWriter::WriteFront(std::unique_lock<std::mutex>& lock) {
-    inFlight_ = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    // Only this thread changes inFlight_, and only under the lock; readers copy the bytes
-    // under the lock, so reading them here without it is safe.
-    const Status result = write_(inFlight_->name, inFlight_->bytes);
-    lock.lock();
-    if (result) {
-        ++written_;
-    } else {
-        ++failures_;
-        inFlight_->error = result.error();
-        std::fprintf(stderr, "%s: %s; kept, and tried again at the next save\n", label_.c_str(),
-                     result.error().c_str());
-        // Back to the front, so nothing asked for after it overtakes it; a newer save of
-        // the same file already queued makes these bytes stale, and a cancelled one is
-        // not wanted at all.
-        if (!inFlightCancelled_ && FindName(queue_, inFlight_->name) == queue_.end()) {
-            queue_.push_front(std::move(*inFlight_));
-            stalled_ = true;
-        }
-    }
-    inFlight_.reset();
-    inFlightCancelled_ = false;
-    done_.notify_all();
 }
 
 }  // namespace tw

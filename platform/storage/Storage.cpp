@@ -4,18 +4,37 @@
 
 namespace tw {
 
+namespace {
+// A web build without threads commits on the main loop, between frames (see EndFrame).
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWriterThread = false;
+#else
+constexpr bool kWriterThread = true;
+#endif
+}  // namespace
+
 Storage::Storage(World& world)
     : folder_(std::make_unique<DataFolder>(world.settings().dataRoot.empty()
                                                ? DataFolder::DefaultRoot()
-                                               : world.settings().dataRoot)) {
+                                               : world.settings().dataRoot)),
+      journal_(std::make_unique<Journal>(folder_->Root())) {
+    // Before any file is read: the files of the last commit the previous run began are put
+    // in place whole, or its torn record is dropped.
+    Journal::Replay replay = journal_->ReplayAtStart();
+    if (!replay.message.empty())
+        std::fprintf(stderr, "tombwright: %s\n", replay.message.c_str());
     // Before the writer exists, so none of this process's own writes can be under way.
     folder_->RemoveStaleTemporaries();
-    const DataFolder* folder = folder_.get();
+    Journal* journal = journal_.get();
     writer_ = std::make_unique<SaveWriter>(
-        [folder](std::string_view name, std::span<const uint8_t> bytes) {
-            return folder->Write(name, bytes);
-        });
+        [journal](std::span<const FileSave> files) { return journal->Commit(files); }, "tombwright",
+        kWriterThread);
     folder_->ShowPendingSaves(writer_.get());
+    // What the journal holds but the device would not take yet reads as saved, and is
+    // committed again with this run's first saves.
+    for (FileSave& f : replay.left)
+        writer_->Request(f.name, std::move(f.bytes));
+    writer_->Publish();
 }
 
 Storage::~Storage() {
@@ -51,8 +70,25 @@ void Storage::Wait() {
     writer_->Flush();
 }
 
+std::vector<std::string> Storage::FailureSummary() {
+    return writer_->FailureSummary();
+}
+
+std::vector<std::string> Storage::Unsaved() const {
+    return writer_->Unsaved();
+}
+
+bool Storage::FlushAndReport() {
+    Flush();
+    for (const std::string& line : FailureSummary())
+        std::fprintf(stderr, "tombwright: %s\n", line.c_str());
+    return !Unsaved().empty();
+}
+
 void Storage::EndFrame() {
     writer_->Publish();
+    if (!kWriterThread)
+        writer_->CommitPending();
     inFrame_ = false;
 }
 

@@ -4,10 +4,14 @@
 //
 // A save is encoded by its owner in the frame that asks, so it holds the state of that
 // moment; the bytes are handed to the writer at the end of the frame, together with the
-// frame's other saves (see SaveWriter for the order this keeps across files). Quitting waits
-// for every pending write: the world's end flushes, and so does Flush.
+// frame's other saves, and the writer commits whole frames through the folder's journal
+// (see SaveWriter and Journal): the files on the device always hold the state at the end of
+// one frame. Quitting waits for every pending write: the world's end flushes, and so does
+// Flush.
 //
-// At start-up the temporary files of saves interrupted by a crash or a kill are removed.
+// At start-up, before any file is read, the journal's complete record is applied again (a
+// torn one is dropped), and the temporary files of saves interrupted by a crash or a kill are
+// removed. One game per folder is the caller's to ensure (see FolderLock).
 #pragma once
 
 #include <memory>
@@ -18,6 +22,7 @@
 
 #include "platform/core/World.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/Journal.h"
 #include "platform/storage/SaveWriter.h"
 
 namespace tw {
@@ -50,8 +55,9 @@ public:
     DataFolder& folder();
 
     /// Asks for the file `name` of the data folder to hold `bytes`. The bytes are the state
-    /// of the moment of the call; files reach the device in the order of their newest
-    /// request, each with its newest bytes. Never waits for the disk. Skipped (and Ok) while
+    /// of the moment of the call; they reach the device in one commit with the frame's other
+    /// saves, or not at all if bytes equal to them are there already. Never waits for the
+    /// disk. Skipped (and Ok) while
     /// `saving` is false, and for a file whose last read failed on the device (it is kept as
     /// it is; its loader said so). An error names the file and the reason (an invalid name).
     Status Save(std::string_view name, std::vector<uint8_t> bytes);
@@ -74,15 +80,25 @@ public:
     size_t PendingSaves() const { return writer_->Pending(); }
     /// Saves asked for since the start (each Save call that was not skipped).
     uint64_t requested() const { return requested_; }
-    /// Writes that reached the device, and writes that failed.
+    /// Files written to the device (a save of unchanged bytes writes none), and commits that
+    /// failed.
     uint64_t written() const { return writer_->written(); }
     uint64_t failedWrites() const { return writer_->failures(); }
+    /// One line per file and kind of failed write, then one naming the files still not
+    /// saved; empty when nothing failed. Printed by the world's end unless asked for here.
+    std::vector<std::string> FailureSummary();
+    /// Files whose newest save is not on the device; after a Flush, the ones that failed.
+    std::vector<std::string> Unsaved() const;
+    /// For quitting: flushes, prints the failure summary on stderr, and returns true when
+    /// saves could not be kept (the game then exits 3).
+    bool FlushAndReport();
     /// Times a frame (between its start and its end) waited for the disk: a Flush with saves
     /// pending. The game's own frames keep this at 0.
     uint64_t frameWaits() const { return frameWaits_; }
 
     void BeginFrame() override { inFrame_ = true; }
-    /// Hands the frame's saves to the writer.
+    /// Hands the frame's saves to the writer; a build without threads commits them here,
+    /// between frames.
     void EndFrame() override;
 
     /// False in editing tools that set up scenes without playing them: saves are skipped.
@@ -92,6 +108,7 @@ private:
     void Wait();
 
     std::unique_ptr<DataFolder> folder_;
+    std::unique_ptr<Journal> journal_;
     std::unique_ptr<SaveWriter> writer_;
     std::set<std::string, std::less<>> kept_;
     uint64_t requested_ = 0;

@@ -25,7 +25,7 @@ void WritePosition(GameObject& o, Space s, Vec3 p) {
     if (s == Space::World)
         o.SetPosition(p);
     else
-        o.localPosition = p;
+        o.SetLocalPosition(p);
 }
 Quat ReadRotation(const GameObject& o, Space s) {
     return s == Space::World ? o.rotation() : o.localRotation;
@@ -34,7 +34,7 @@ void WriteRotation(GameObject& o, Space s, Quat q) {
     if (s == Space::World)
         o.SetRotation(q);
     else
-        o.localRotation = q;
+        o.SetLocalRotation(q);
 }
 
 class MoveDriver final : public TweenDriver {
@@ -128,7 +128,7 @@ public:
     ScaleDriver(GameObject& o, Vec3 to) : obj_(o), to_(to) {}
     void Begin() override { from_ = obj_.localScale; }
     void Apply(float t, Ease ease) override {
-        obj_.localScale = glm::mix(from_, to_, Evaluate(ease, t));
+        obj_.SetLocalScale(glm::mix(from_, to_, Evaluate(ease, t)));
     }
 
 private:
@@ -155,14 +155,14 @@ public:
         const Vec3 o = path_.At(t);
         switch (property_) {
             case Property::Position:
-                obj_.localPosition = fromPosition_ + o;
+                obj_.SetLocalPosition(fromPosition_ + o);
                 break;
             case Property::Scale:
-                obj_.localScale = fromScale_ + o;
+                obj_.SetLocalScale(fromScale_ + o);
                 break;
             case Property::Rotation:
                 // Euler(0) is the exact identity, so the rotation ends exactly at its start.
-                obj_.localRotation = fromRotation_ * Euler(o);
+                obj_.SetLocalRotation(fromRotation_ * Euler(o));
                 break;
         }
     }

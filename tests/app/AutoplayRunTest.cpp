@@ -24,12 +24,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // Simulated seconds a fresh start may take to open the whole island. Measured: the
-// autoplayer opens all 41 unlockables in 2448 s of simulated time (40 s of a debug build's
-// time); the bound leaves a third more for a level tweak or a longer route.
-constexpr double kFinishBound = 3300;
-// The stop of the restart run, in frames of 1/60 s: about half way (1220 s), with some 20
-// tiles, three chests and the first machines bought.
-constexpr int kStopFrame = 73200;
+// autoplayer opens all 41 unlockables in 2355 s of simulated time (it chops only the trees it
+// walks to, none in passing); the bound leaves a third more for a level tweak or a longer
+// route.
+constexpr double kFinishBound = 3100;
+// The longest wait between two unlocks, in simulated seconds, before the graveyard's bridge
+// and past it. Measured: 75 s and 416 s.
+constexpr double kIslandGap = 100;
+constexpr double kGraveyardGap = 550;
+// The stop of the restart run, in frames of 1/60 s: about half way (850 s), with some 25
+// unlockables open, four chests and the sawmill and stonemason bought.
+constexpr int kStopFrame = 51000;
 
 CommandRun Autoplay(const fs::path& data, std::optional<int> frames = std::nullopt) {
     std::string command = std::string("'") + TW_GAME_EXE + "' --headless --autoplay";
@@ -167,6 +172,20 @@ TEST(AutoplayRunTest, AFreshGameIsFinishedWithThePointerAloneWithinTheBound) {
     EXPECT_TRUE(t.toolsAtStart.empty()) << "a fresh game record owns no tool";
     EXPECT_EQ(t.coinsAtStart, 0) << run.out;
     EXPECT_GE(t.unlocks.size(), 30u) << "the island opens up from its first tile";
+    // The pace: something new opens every minute or so of the bot's play (a player takes
+    // about twice as long) until the graveyard's bridge; past it every coin is a grave whose
+    // coffin comes from the marble coast, so the bound there is a few minutes.
+    double last = 0;
+    bool graveyard = false;
+    for (const Unlock& u : t.unlocks) {
+        EXPECT_LE(u.time - last, graveyard ? kGraveyardGap : kIslandGap)
+            << u.key << " came " << u.time - last << " s after the unlock before it";
+        graveyard |= u.key == "Bridge_31";
+        last = u.time;
+    }
+    EXPECT_NE(run.out.find("frames that waited for the disk: 0\n"), std::string::npos)
+        << "a frame of the whole game waited for a save:\n"
+        << run.out.substr(run.out.rfind("tombwright:"));
 }
 
 TEST(AutoplayRunTest, AGameStoppedInTheMiddleIsFinishedAfterARestartWithNothingLost) {
@@ -203,6 +222,29 @@ TEST(AutoplayRunTest, AGameStoppedInTheMiddleIsFinishedAfterARestartWithNothingL
         << "a restart costs little more than the boot scene";
 }
 
+// A game record that cannot be read beside chests that are open: it is set aside and the game
+// plays a fresh record, but an open chest means its tool is owned, so every tool comes back
+// and the island can still be finished.
+TEST(AutoplayRunTest, ADamagedGameRecordBesideOpenChestsGetsTheirToolsBackAndIsFinished) {
+    TempFolder data;
+    const CommandRun first = Autoplay(data.path(), kStopFrame);
+    ASSERT_EQ(first.status, 0) << first.out;
+    const Saved stopped = ReadSaves(data.path());
+    ASSERT_GE(stopped.tools.size(), 2u) << "the stop must come after some chests: " << first.out;
+    {
+        std::ofstream damaged(data.path() / "GameData.save", std::ios::binary | std::ios::trunc);
+        damaged << "\x00\x01\x02 not what the game wrote";
+    }
+
+    const CommandRun second = Autoplay(data.path());
+    EXPECT_NE(second.out.find("GameData.save: "), std::string::npos) << second.out;
+    EXPECT_TRUE(fs::exists(data.path() / "rejected")) << "the damaged record is kept";
+    const Transcript after = Read(second.out);
+    EXPECT_EQ(after.toolsAtStart, stopped.tools) << "each open chest's tool, at the start";
+    EXPECT_EQ(after.coinsAtStart, 0) << "the ledger itself is lost with the record";
+    ExpectIslandFinished(second, after, ReadSaves(data.path()));
+}
+
 // An island with more to buy than it pays: a start tile with one loose coin of 10 and a
 // neighbour priced 30. The bot picks the coin up and pays it toward the neighbour, then gives
 // up with exit status 1, naming what it was after, with what it did saved.
@@ -214,7 +256,7 @@ constexpr const char* kShortIsland = R"({"objects": [
                   "materials/Lumber"]}]},
   {"template": "templates/flow/Level", "name": "Level", "set": {
     "LevelController": {"mainCam": "/Cameras/Rig/Follow", "cameraBrain": "/MainCamera",
-                        "guiadanceController": "/Hud", "inGameCoinIcon": "/Hud/Counters/CoinIcon"},
+                        "guiadanceController": "/Hud", "inGameCoinIcon": "/Hud/Counters/Coin/Icon"},
     "InputController": {"camParent": "/Cameras/Rig"}}},
   {"template": "templates/hud/Hud", "name": "Hud"},
   {"name": "Cameras", "children": [{"name": "Rig", "children": [{"name": "Follow",
@@ -253,6 +295,30 @@ TEST(AutoplayRunTest, AnIslandThatCannotBeFinishedEndsWithTheGoalNamed) {
     EXPECT_EQ(s.ledger.at("Coin"), 0);
     EXPECT_FALSE(s.unlocked.at("Land_1"));
     EXPECT_EQ(s.paid.at("Land_1"), std::vector<int64_t>{10}) << "the coin went toward the price";
+}
+
+// The demo scenes a player can start with --scene (every scene of the scenes folder but the
+// boot scene; the island, in a folder of its own, is played above): each one is finished
+// under --autoplay from a fresh data folder, whatever it has to open.
+TEST(AutoplayRunTest, EveryDemoSceneIsFinished) {
+    int demos = 0;
+    for (const auto& entry : fs::directory_iterator(GameAssetRoot() / "scenes")) {
+        const std::string scene = entry.path().stem().string();
+        if (!entry.is_regular_file() || entry.path().extension() != ".json" || scene == "Start")
+            continue;
+        ++demos;
+        TempFolder data;
+        const CommandRun run =
+            RunCommand(std::string("'") + TW_GAME_EXE + "' --headless --autoplay --scene " + scene +
+                       " --data-dir '" + data.path().string() + "'");
+        EXPECT_EQ(run.status, 0) << scene << "\n" << run.out;
+        const Transcript t = Read(run.out);
+        EXPECT_TRUE(t.finished) << scene << "\n" << run.out;
+        EXPECT_TRUE(t.belowZero.empty()) << scene << "\n" << run.out;
+        for (const auto& [key, open] : ReadSaves(data.path()).unlocked)
+            EXPECT_TRUE(open) << scene << ": " << key << " is still closed in its save file";
+    }
+    EXPECT_GE(demos, 4) << "SmallIsland, Graveyard, WorkerYard and FallingCrate at least";
 }
 
 }  // namespace

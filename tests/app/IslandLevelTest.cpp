@@ -1,4 +1,4 @@
-// The shipped island as a level designer checks it: the layout pass would change no key, a
+// The shipped island as a level designer checks it: the layout pass would change nothing, a
 // fresh game owns no tool and every tool comes from its own chest, and no order of purchases
 // a player can make leaves the island stuck. The purchase check plays the island's economy
 // on paper from what the scene holds: materials are endless once a node of them stands on an
@@ -20,6 +20,7 @@
 #include "game/graves/GraveController.h"
 #include "game/graves/MoneyController.h"
 #include "game/guidance/GuidanceItemController.h"
+#include "game/player/PlayerController.h"
 #include "game/production/MachineController.h"
 #include "game/production/ProductMachineController.h"
 #include "game/resources/OreController.h"
@@ -128,9 +129,15 @@ protected:
     std::unique_ptr<World> world;
 };
 
-TEST_F(IslandLevelTest, TheLayoutPassWouldChangeNoKey) {
-    const CommandRun run = RunCommand(std::string(TW_LAYOUT_EXE) + " --check " + kIsland);
-    EXPECT_EQ(run.status, 0) << run.out;
+// Named by their files, as a designer would: no key would change, no look is stale, and a
+// plain run would leave every byte as it is.
+TEST_F(IslandLevelTest, TheLayoutPassWouldChangeNothingInTheShippedScenes) {
+    for (const char* scene : {kIsland, "SmallIsland", "Graveyard"}) {
+        const auto file = GameAssetRoot() / "scenes" / (std::string(scene) + ".json");
+        const CommandRun run =
+            RunCommand(std::string(TW_LAYOUT_EXE) + " --check '" + file.string() + "' 2>&1");
+        EXPECT_EQ(run.status, 0) << scene << "\n" << run.out;
+    }
 }
 
 TEST_F(IslandLevelTest, AFreshGameOwnsNoToolAndEachToolHasOneChest) {
@@ -187,6 +194,44 @@ TEST_F(IslandLevelTest, TheStartTilesCoinsLeaveWithTheChestTheyPayFor) {
     Load(kIsland);
     world->Frame(1.0f / 60);
     EXPECT_EQ(coinsShown(), 0);
+}
+
+// Picking up the start tile's coins and closing the game before paying the chest: the
+// coins are in the ledger, and they are not lying there again to be picked up once more.
+TEST_F(IslandLevelTest, TheStartTilesCoinsArePickedUpOnceWhenTheGameIsClosedBeforeTheChest) {
+    auto coinsLeft = [&] {
+        int left = 0;
+        for (auto* c : world->FindObjectsOfType<MoneyController>(true))
+            left += !c->gameObject().destroyPending();
+        return left;
+    };
+    auto coins = [] {
+        return GameDataController::Instance->GameData.GetMaterialCount(MaterialType::Coin);
+    };
+    Load(kIsland);
+    world->Frame(1.0f / 60);
+    ASSERT_EQ(coinsLeft(), 2);
+    for (int i = 0; i < 600 && coins() < 20; ++i) {
+        // The worker stands on whichever coin is still lying there.
+        for (auto* c : world->FindObjectsOfType<MoneyController>())
+            if (!c->picked && PlayerController::instance) {
+                PlayerController::instance->gameObject().SetPosition(c->transform().position());
+                break;
+            }
+        world->Frame(1.0f / 60);
+    }
+    ASSERT_EQ(coins(), 20) << "both coins picked up";
+    world->System<Storage>().Flush();
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 2));
+        Load(kIsland);
+        for (int i = 0; i < 60; ++i)
+            world->Frame(1.0f / 60);
+        EXPECT_EQ(coinsLeft(), 0) << "picked up in an earlier game";
+        EXPECT_EQ(coins(), 20);
+        world->System<Storage>().Flush();
+    }
 }
 
 // One player's way through the island; returns what it could not open (empty when done).

@@ -1,7 +1,7 @@
 // tombwright-layout as a level designer runs it on a copy of the test level data: the write
 // keys, names and lays out the scene and a second run changes nothing; --check lists the keys
-// an edit would change and writes nothing; wrong arguments and broken scenes exit 2 with a
-// message naming what is wrong.
+// an edit would change and the tile looks it leaves stale, and writes nothing; wrong arguments
+// and broken scenes exit 2 with a message naming what is wrong.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,11 +59,23 @@ TEST_F(LayoutToolTest, WriteKeysTheSceneAndASecondRunChangesNothing) {
 
     run = Layout("--check LayoutFixture");
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("keys unchanged"), std::string::npos);
+    EXPECT_NE(run.out.find("keys and looks unchanged"), std::string::npos);
     run =
         RunCommand(std::string(TW_LAYOUT_EXE) + " scenes/LayoutFixture.json 2>&1", assets.string());
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("up to date"), std::string::npos) << "the file named by its path";
+
+    // A scene in a folder inside the scenes folder, named by its file.
+    fs::create_directories(assets / "scenes" / "Deep" / "Er");
+    fs::copy_file(scene, assets / "scenes" / "Deep" / "Er" / "Copy.json");
+    for (const std::string& args :
+         {std::string("--check scenes/Deep/Er/Copy.json"),
+          "--check --assets . '" + (assets / "scenes/Deep/Er/Copy.json").string() + "'",
+          std::string("scenes/Deep/Er/../Er/Copy.json")}) {
+        run = RunCommand(std::string(TW_LAYOUT_EXE) + " " + args + " 2>&1", assets.string());
+        EXPECT_EQ(run.status, 0) << args << "\n" << run.out;
+    }
+    EXPECT_EQ(Slurp(assets / "scenes" / "Deep" / "Er" / "Copy.json"), after);
 
     // The game loads what the tool wrote, and its own pass at start agrees with the keys.
     run = RunCommand(std::string(TW_GAME_EXE) + " --headless --frames 2 --assets '" +
@@ -100,6 +112,66 @@ TEST_F(LayoutToolTest, CheckListsTheKeysAnEditWouldChangeAndWritesNothing) {
     EXPECT_EQ(Slurp(scene), text) << "--check writes nothing";
 }
 
+// A designer moves a tile: its look and its neighbours' looks are stale. --check lists them
+// and fails; a write stores them and leaves the lines it had no reason to touch as the
+// designer wrote them, even where the tool itself would have broken them.
+TEST_F(LayoutToolTest, CheckFlagsStaleLooksAndAWriteKeepsHandWrittenLines) {
+    ASSERT_EQ(Layout("LayoutFixture").status, 0);
+    std::string text = Slurp(scene);
+    const std::string spread =
+        "\"UnlockablePlatformController\": {\n"
+        "              \"blockedBy\": \"/Island/Land_0\",\n"
+        "              \"unlockKey\": \"Land_3\",\n"
+        "              \"index\": 3,\n"
+        "              \"objectId\": \"25de6b6c-3783-41a4-96d8-e5c217ccbc22\"\n"
+        "            }";
+    const std::string oneLine =
+        "\"UnlockablePlatformController\": {\"blockedBy\": \"/Island/Land_0\", \"unlockKey\": "
+        "\"Land_3\", \"index\": 3, \"objectId\": \"25de6b6c-3783-41a4-96d8-e5c217ccbc22\"}";
+    const auto at = text.find(spread);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, spread.size(), oneLine);
+    std::ofstream(scene, std::ios::binary) << text;
+    CommandRun run = Layout("LayoutFixture");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("up to date"), std::string::npos) << run.out;
+    EXPECT_EQ(Slurp(scene), text) << "a hand-written line the pass does not change stays";
+
+    // Far (Land_6) moves from beyond the bridge to the home tile's front.
+    const std::string far = "\"position\": [-36, 0, 0]";
+    ASSERT_NE(text.find(far), std::string::npos);
+    text.replace(text.find(far), far.size(), "\"position\": [0, 0, -18]");
+    std::ofstream(scene, std::ios::binary) << text;
+    run = Layout("--check LayoutFixture");
+    EXPECT_EQ(run.status, 1) << run.out;
+    for (const char* line :
+         {"/Island/Land_6: stale look: All_Closed yaw 0, walls front back left right -> ",
+          "/Island/Land_0: stale look: Closed2 yaw 90, walls back left, road RoadRight_1 "
+          "RoadRight_2 RoadLeft_1 RoadContinue_Center at 270 270 0 -> ",
+          "2 tile look(s) are stale"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << " in\n" << run.out;
+    EXPECT_EQ(run.out.find("key(s) would change"), std::string::npos) << run.out;
+    EXPECT_EQ(Slurp(scene), text) << "--check writes nothing";
+
+    run = Layout("LayoutFixture");
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string after = Slurp(scene);
+    EXPECT_NE(after, text);
+    EXPECT_NE(after.find(oneLine), std::string::npos) << after;
+    run = Layout("--check LayoutFixture");
+    EXPECT_EQ(run.status, 0) << run.out;
+
+    // Any other field the pass writes counts too: an id the designer deleted comes back.
+    const std::string id = ", \"objectId\": \"25de6b6c-3783-41a4-96d8-e5c217ccbc22\"";
+    ASSERT_NE(after.find(id), std::string::npos);
+    text = after;
+    text.erase(text.find(id), id.size());
+    std::ofstream(scene, std::ios::binary) << text;
+    run = Layout("--check LayoutFixture");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("would rewrite the file"), std::string::npos) << run.out;
+}
+
 TEST_F(LayoutToolTest, WrongArgumentsAndBrokenScenesExitTwoWithAMessage) {
     struct Case {
         std::string args;
@@ -117,6 +189,7 @@ TEST_F(LayoutToolTest, WrongArgumentsAndBrokenScenesExitTwoWithAMessage) {
         {"Broken", "Broken.json: /A: bogus: unknown key"},
         {"NoIsland", "no object carries a PlatformsEditor"},
         {"elsewhere/LayoutFixture.json", "must lie in the scenes folder"},
+        {"'" + assets.string() + "/templates/world/Land.json'", "must lie in the scenes folder"},
     };
     const std::string before = Slurp(scene);
     for (const Case& c : cases) {

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "game/state/SaveFormat.h"
+#include "platform/storage/DataFolder.h"
+#include "platform/storage/FolderLock.h"
+#include "platform/storage/Journal.h"
 
 namespace tw {
 namespace {
@@ -220,6 +223,31 @@ TEST_F(SaveToolTest, MachineFilesAreShownAndDamagedOnesRejected) {
         EXPECT_NE(r.err.find("Building_4.MachineQueue.save"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(b.reason), std::string::npos) << b.text << ": " << r.err;
     }
+}
+
+TEST_F(SaveToolTest, WriteIsRefusedWhileAGamePlaysAndComesAfterAKilledGamesJournal) {
+    const std::string json = R"({"kind": "unlockable", "Unlocked": true, "PaidMaterials": [7]})";
+    const std::vector<uint8_t> older = EncodeSavedGame(SavedGameRecord{false, {{1}}});
+    const std::vector<uint8_t> killedFrame = EncodeSavedGame(SavedGameRecord{false, {{3}}});
+    Put(dir_ / "Land_7.save", older);
+    {
+        auto lock = FolderLock::Acquire(dir_);  // as a game playing on the folder holds it
+        ASSERT_TRUE(lock.ok()) << lock.error();
+        const ToolRun r = Tool("write unlockable " + P("Land_7.save"), json);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("in use by another game"), std::string::npos) << r.err;
+        EXPECT_EQ(Slurp(dir_ / "Land_7.save"), std::string(older.begin(), older.end()));
+    }
+    // A game killed with a frame in its journal: that frame is older than this write, so it
+    // goes in first and the next start has nothing to put back over the file.
+    ASSERT_TRUE(WriteFileAtomically(dir_ / ".tw-journal",
+                                    EncodeJournalRecord({{{"/Land_7.save", killedFrame}}})));
+    const ToolRun r = Tool("write unlockable " + P("Land_7.save"), json);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::file_size(dir_ / ".tw-journal"), 0u);
+    auto written = DecodeSavedGame(ReadWholeFile(dir_ / "Land_7.save").value());
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(written.value(), (SavedGameRecord{true, {{7}}}));
 }
 
 TEST_F(SaveToolTest, WrongArgumentsExitTwoAndHelpExitsZero) {

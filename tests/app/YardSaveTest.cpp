@@ -18,6 +18,7 @@
 #include "game/flow/GameDataController.h"
 #include "game/state/SaveFormat.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/Journal.h"
 #include "support/RunCommand.h"
 #include "support/SceneFixture.h"
 
@@ -100,13 +101,25 @@ TEST(YardSaveTest, KillNineAtRandomMomentsLeavesARecordTheNextStartLoads) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
 
-        // Whatever the moment, the record on disk is whole: the old one or the new one.
+        // Whatever the moment, the record on disk is whole: the old one or the new one. A
+        // commit the kill cut short after its journal record was complete is the newer
+        // one, which the next start puts in place.
         const fs::path save = data.path() / "GameData.save";
-        std::optional<Models::GameData> onDisk;
+        std::optional<std::vector<uint8_t>> newest;
         if (fs::exists(save)) {
             auto bytes = ReadWholeFile(save);
             ASSERT_TRUE(bytes.ok()) << bytes.error();
-            auto record = DecodeGameData(bytes.value());
+            newest = std::move(bytes).value();
+        }
+        if (auto journal = ReadWholeFile(data.path() / ".tw-journal"); journal.ok()) {
+            for (const auto& record : DecodeJournal(journal.value()).records)
+                for (const FileSave& f : record)
+                    if (f.name == GameDataController::kSaveName)
+                        newest = f.bytes;
+        }
+        std::optional<Models::GameData> onDisk;
+        if (newest) {
+            auto record = DecodeGameData(*newest);
             ASSERT_TRUE(record.ok()) << record.error();
             onDisk = std::move(record).value();
             ++recordsFound;
@@ -130,8 +143,8 @@ TEST(YardSaveTest, KillNineAtRandomMomentsLeavesARecordTheNextStartLoads) {
     EXPECT_GT(recordsFound, 0) << "no kill came late enough to find a save";
 }
 
-TEST(YardSaveTest, SigintAndSigtermQuitAfterWritingEverySave) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+TEST(YardSaveTest, SigintSigtermAndSighupQuitAfterWritingEverySave) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         TempFolder data;
         const fs::path log = data.path() / "run.log";

@@ -119,7 +119,7 @@ TEST_F(HudRenderTest, TextScalesWithTheWindowButNeverBelowEighteenPixels) {
 
 TEST_F(HudRenderTest, WorldLabelsAndSpritesArePlacedFromTheScene) {
     auto& label = world->CreateObject("Label");
-    label.localPosition = Vec3(2, 1, 10);
+    label.SetLocalPosition(Vec3(2, 1, 10));
     auto& t = label.AddComponent<Text>();
     t.text = std::string(1, '#');
     t.fontSize = 80;
@@ -133,11 +133,11 @@ TEST_F(HudRenderTest, WorldLabelsAndSpritesArePlacedFromTheScene) {
     };
     EXPECT_GT(whiteNear(Vec2(at)), 10);
     // Moved to the other side, the label follows; behind the camera it is not drawn.
-    label.localPosition = Vec3(-2, -1, 10);
+    label.SetLocalPosition(Vec3(-2, -1, 10));
     Frame();
     EXPECT_EQ(whiteNear(Vec2(at)), 0);
     EXPECT_GT(whiteNear(Vec2(WorldToScreenPoint(renderer->view(), size, label.position()))), 10);
-    label.localPosition = Vec3(0, 0, -10);
+    label.SetLocalPosition(Vec3(0, 0, -10));
     Frame();
     EXPECT_EQ(WhiteRows(0, 0, kWidth, kHeight), 0);
 
@@ -145,7 +145,7 @@ TEST_F(HudRenderTest, WorldLabelsAndSpritesArePlacedFromTheScene) {
     // from the end of the clockwise sweep, so 180 leaves the right half.
     label.SetActive(false);
     auto& fill = world->CreateObject("Fill");
-    fill.localPosition = Vec3(0, 0, 5);
+    fill.SetLocalPosition(Vec3(0, 0, 5));
     auto& sr = fill.AddComponent<SpriteRenderer>();
     sr.sprite = &kRed;
     sr.size = Vec2(2, 2);
@@ -165,7 +165,7 @@ TEST_F(HudRenderTest, WorldLabelsAndSpritesArePlacedFromTheScene) {
 TEST_F(HudRenderTest, WorldCanvasPanelsStandInTheScene) {
     // A 2 x 1 unit sign ten units ahead; its image covers the left half of the panel.
     auto& sign = world->CreateObject("Sign");
-    sign.localPosition = Vec3(0, 0, 10);
+    sign.SetLocalPosition(Vec3(0, 0, 10));
     auto& canvas = sign.AddComponent<Canvas>();
     canvas.renderMode = Canvas::RenderMode::WorldSpace;
     canvas.referenceResolution = Vec2(200, 100);
@@ -187,6 +187,66 @@ TEST_F(HudRenderTest, WorldCanvasPanelsStandInTheScene) {
     Frame();
     EXPECT_TRUE(IsRed(on(Vec3(0.5f, 0, 10))));
     EXPECT_FALSE(IsRed(on(Vec3(-0.5f, 0, 10))));
+}
+
+TEST_F(HudRenderTest, WorldSignsKeepTheirTextsOnTheBoardAndApartAtAnyDistance) {
+    // A sign like a machine's: a 1.2 x 0.9 unit board with two rows of three digits, 0.2
+    // units high and 0.4 apart. Far away its texts would shrink under the legible size while
+    // the board and the rows' spacing shrank on: the whole sign must grow together.
+    static const Sprite kBoard{"square", Color(0, 0, 1, 1), Color(0, 0, 0, 1), ""};
+    auto& sign = world->CreateObject("Sign");
+    auto& canvas = sign.AddComponent<Canvas>();
+    canvas.renderMode = Canvas::RenderMode::WorldSpace;
+    canvas.worldScale = 0.01f;
+    auto& board = world->CreateObject("Board", &sign);
+    board.SetLocalPosition(Vec3(0, 0, 0.01f));  // behind the texts
+    auto& plate = board.AddComponent<Image>();
+    plate.sprite = &kBoard;
+    plate.size = Vec2(120, 90);
+    auto row = [&](const char* name, float y, Color color) {
+        auto& o = world->CreateObject(name, &sign);
+        o.SetLocalPosition(Vec3(0, y, -0.01f));
+        auto& t = o.AddComponent<Text>();
+        t.text = "888";
+        t.fontSize = 20;
+        t.color = color;
+    };
+    row("Top", 0.2f, Color(1, 0, 0, 1));
+    row("Bottom", -0.2f, Color(1, 1, 1, 1));
+
+    struct Box {
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+        void Add(int x, int y) {
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+        bool Empty() const { return x1 < 0; }
+        bool Inside(const Box& o) const {
+            return x0 >= o.x0 && x1 <= o.x1 && y0 >= o.y0 && y1 <= o.y1;
+        }
+    };
+    for (float distance : {4.0f, 12.0f, 40.0f}) {
+        SCOPED_TRACE(distance);
+        sign.SetLocalPosition(Vec3(0, 0, distance));
+        Frame();
+        Box boardBox, top, bottom;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Pixel p = At(x, y);
+                if (p.b > 200 && p.r < 60 && p.g < 60)
+                    boardBox.Add(x, y);
+                else if (IsRed(p))
+                    top.Add(x, y);
+                else if (IsWhite(p))
+                    bottom.Add(x, y);
+            }
+        ASSERT_FALSE(boardBox.Empty());
+        ASSERT_FALSE(top.Empty());
+        ASSERT_FALSE(bottom.Empty());
+        EXPECT_GE(top.y1 - top.y0 + 1, 12) << "the digits stay legible";
+        EXPECT_TRUE(top.Inside(boardBox)) << "the top row stays on the board";
+        EXPECT_TRUE(bottom.Inside(boardBox)) << "the bottom row stays on the board";
+        EXPECT_LT(top.y1, bottom.y0) << "the rows never run into each other";
+    }
 }
 
 TEST_F(HudRenderTest, DebugPanelIsHiddenUntilShownAndAsksSectionsOnlyThen) {

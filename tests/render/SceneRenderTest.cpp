@@ -83,7 +83,7 @@ TEST_F(SceneRenderTest, OneDrawCallPerDistinctModelAndMaterial) {
     auto& tool = world->CreateObject("Tool");
     tool.AddComponent<TrailRenderer>();
     for (int i = 0; i < 4; ++i) {
-        tool.localPosition.x += 0.3f;
+        tool.SetLocalPosition(tool.localPosition + Vec3((0.3f), 0, 0));
         Frame();
     }
     EXPECT_EQ(renderer->stats().drawCalls, 9);
@@ -95,7 +95,7 @@ TEST_F(SceneRenderTest, GravePitDeepensWithItsBlendShape) {
     // side; untouched, the floor at the rim's height is in full sun.
     auto& cam = world->CreateObject("Main Camera");
     cam.tag = "MainCamera";
-    cam.localPosition = Vec3(0, 6, 0);
+    cam.SetLocalPosition(Vec3(0, 6, 0));
     cam.SetEulerAngles(Vec3(90, 0, 0));
     cam.AddComponent<Camera>();
     auto& grave = world->CreateObject("Grave").AddComponent<SkinnedMeshRenderer>();
@@ -116,6 +116,48 @@ TEST_F(SceneRenderTest, GravePitDeepensWithItsBlendShape) {
                                                            Vec3(-0.4f, 0.03f, 0))))
                               .luminance();
     EXPECT_GT(farSide, dug * 1.25f);
+}
+
+TEST_F(SceneRenderTest, NeighbouringTilesShowNoSeamBetweenThem) {
+    // Four open tiles of grass over their soil slabs, 18 apart as on the island, seen from
+    // above at the game's angle: every pixel along the lines where they meet is grass.
+    auto& cam = world->CreateObject("Main Camera");
+    cam.tag = "MainCamera";
+    cam.SetLocalPosition(Vec3(0, 30, -22));
+    cam.SetEulerAngles(Vec3(55, 0, 0));
+    cam.AddComponent<Camera>();
+    const Color grass(0.46f, 0.70f, 0.33f, 1);
+    for (float x : {-9.0f, 9.0f})
+        for (float z : {-9.0f, 9.0f}) {
+            auto& tile = world->CreateObject("Tile");
+            tile.SetLocalPosition(Vec3(x, 0, z));
+            tile.SetLocalScale(Vec3(18, 6, 18));
+            tile.AddComponent<MeshRenderer>().model = ModelName("land_all_open");
+            auto& top = world->CreateObject("Grass", &tile);
+            auto& r = top.AddComponent<MeshRenderer>();
+            r.model = ModelName("land_grass");
+            r.color = grass;
+        }
+    Frames(2);
+    const Vec2 size(kWidth, kHeight);
+    const float lit =
+        AtScreen(Vec2(WorldToScreenPoint(renderer->view(), size, Vec3(-5, 0, -5)))).luminance();
+    int samples = 0, dark = 0;
+    for (float t = -12; t <= 12; t += 0.25f)
+        for (Vec3 p : {Vec3(0, 0, t), Vec3(t, 0, 0)}) {
+            const Vec3 s = WorldToScreenPoint(renderer->view(), size, p);
+            if (s.z <= 0 || s.x < 1 || s.y < 1 || s.x > kWidth - 2 || s.y > kHeight - 2)
+                continue;
+            ++samples;
+            // The darkest of the pixel and its neighbours across the line.
+            float darkest = 1;
+            for (int d = -1; d <= 1; ++d)
+                for (int e = -1; e <= 1; ++e)
+                    darkest = std::min(darkest, AtScreen(Vec2(s) + Vec2(d, e)).luminance());
+            dark += darkest < lit * 0.8f;
+        }
+    EXPECT_GT(samples, 100);
+    EXPECT_EQ(dark, 0) << "of " << samples << " points on the joins, these show the soil";
 }
 
 }  // namespace

@@ -36,9 +36,20 @@ TEST(TileGraphTest, RoutesKeepToOpenCellsAndBridgeSpans) {
         const auto route = g.Route(c.from, c.to);
         EXPECT_EQ(route.size(), c.cells)
             << c.from.x << "," << c.from.z << " -> " << c.to.x << "," << c.to.z;
+        EXPECT_EQ(g.Connected(c.from, c.to), c.cells != 0)
+            << c.from.x << "," << c.from.z << " -> " << c.to.x << "," << c.to.z;
         for (const Cell& cell : route)
             EXPECT_TRUE(g.IsOpen(cell));
     }
+    // What is joined follows the graph as tiles open.
+    TileGraph growing = Island();
+    EXPECT_FALSE(growing.Connected(Cell{0, 0}, Cell{2, 1}));
+    growing.AddLand(Cell{2, 1});
+    EXPECT_TRUE(growing.Connected(Cell{0, 0}, Cell{2, 1}));
+    EXPECT_FALSE(growing.Connected(Cell{0, 0}, Cell{4, 4}));
+    growing.AddLand(Cell{4, 4});
+    EXPECT_FALSE(growing.Connected(Cell{0, 0}, Cell{4, 4})) << "open but cut off";
+
     // A bridge is never left through its rail: (-1,0) to (-1,1) would be, and that cell is
     // open here.
     TileGraph side = Island();

@@ -84,6 +84,24 @@ TEST_F(GameDataControllerTest, RejectedFileIsMovedAsideAndTheFreshRecordUsed) {
     EXPECT_TRUE(folder().Exists(GameDataController::kSaveName));
 }
 
+TEST_F(GameDataControllerTest, ACountBelowZeroRefusesTheRecordLikeADamagedFile) {
+    Models::GameData saved;
+    saved.Materials.Set(MaterialType::Coin, 42);
+    saved.Materials.Set(MaterialType::Wood, -1);
+    saved.AxeUnlocked = true;
+    WriteRecord(saved);
+    ::testing::internal::CaptureStderr();
+    GameDataController& gdc = Boot();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("GameData.save: field Materials.Wood: -1 is below 0; kept as "),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(gdc.GameData.GetMaterialCount(MaterialType::Coin), 0) << "the fresh record";
+    EXPECT_FALSE(gdc.GameData.AxeUnlocked);
+    EXPECT_FALSE(folder().Exists(GameDataController::kSaveName)) << "moved into rejected/";
+}
+
 TEST_F(GameDataControllerTest, HugeFileIsMovedAsideWithoutBeingRead) {
     // Sparse: a start-up that read it whole would need 64 GiB.
     const std::filesystem::path save = folder().Root() / "GameData.save";

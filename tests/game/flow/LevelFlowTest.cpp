@@ -69,9 +69,9 @@ TEST_F(LevelFlowTest, AddMaterialChangesTheLedgerPunchesTheIconAndSaves) {
     GameObject& icon = *world.Find("/Hud/Counters/WoodIcon");
     hud->AddMaterial(Mat("materials/Wood"), 3);
     hud->AddMaterial(Mat("materials/Wood"), -5);
-    EXPECT_EQ(gdc->GameData.GetMaterialCount(MaterialType::Wood), -2) << "the ledger never clamps";
-    EXPECT_EQ(TextAt("/Hud/Counters/WoodText").text, "-2");
-    EXPECT_EQ(OnDisk().GetMaterialCount(MaterialType::Wood), -2);
+    EXPECT_EQ(gdc->GameData.GetMaterialCount(MaterialType::Wood), 0) << "a count stops at 0";
+    EXPECT_EQ(TextAt("/Hud/Counters/WoodText").text, "0");
+    EXPECT_EQ(OnDisk().GetMaterialCount(MaterialType::Wood), 0);
     Frames(3);
     EXPECT_GT(icon.localScale.x, 1.01f) << "the punch swings out first";
     Step(0.5);

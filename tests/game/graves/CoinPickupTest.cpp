@@ -10,6 +10,7 @@
 #include "platform/core/Layers.h"
 #include "platform/physics/Physics.h"
 #include "platform/storage/Storage.h"
+#include "platform/ui/Text.h"
 #include "support/SceneFixture.h"
 
 namespace tw::test {
@@ -35,6 +36,10 @@ protected:
 
     int32_t Coins() const {
         return GameDataController::Instance->GameData.GetMaterialCount(MaterialType::Coin);
+    }
+
+    const std::string& CounterText() const {
+        return world.Find("/Hud/Counters/CoinText")->GetComponent<Text>()->text;
     }
 
     GameObject* worker = nullptr;
@@ -130,13 +135,20 @@ TEST_F(CoinPickupTest, ANearbyWorkerPullsTheCoinOnlyOnceSettledAndItCreditsOnce)
     EXPECT_FALSE(ref) << "the coin is removed right after its credit";
     Step(1);
     EXPECT_EQ(Coins(), before + 10);
+    EXPECT_EQ(CounterText(), std::to_string(before + 10)) << "the HUD counts the first coin";
+
+    // A second coin adds its own ten, no more.
+    Drop(Vec3(0, 0.29f, 0));
+    Step(2);
+    EXPECT_EQ(Coins(), before + 20);
+    EXPECT_EQ(CounterText(), std::to_string(before + 20));
 
     world.System<Storage>().Flush();
     auto bytes = world.System<Storage>().folder().Read("/GameData.save");
     ASSERT_TRUE(bytes.ok()) << bytes.error();
     auto saved = DecodeGameData(bytes.value());
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(saved.value().GetMaterialCount(MaterialType::Coin), before + 10);
+    EXPECT_EQ(saved.value().GetMaterialCount(MaterialType::Coin), before + 20);
 }
 
 TEST_F(CoinPickupTest, AFarWorkerLeavesTheCoinAndTheSceneSetsItsAmount) {

@@ -3,6 +3,12 @@
 // 19 passes with the clumps flying back, the tombstone, the pay-out, the prompts with the
 // worker inside, and the label tint.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <span>
 
 #include "game/flow/LevelController.h"
 #include "game/graves/OnePointController.h"
@@ -376,19 +382,58 @@ TEST_F(GraveLifeTest, ADesignersPassOverTheSceneSavesNothing) {
 namespace tw::test {
 namespace {
 
-TEST_F(GraveLifeTest, AFileThatCannotBeReadIsNeitherMovedNorSavedOver) {
-    // Far larger than any grave record: refused before it is read.
-    const std::vector<uint8_t> big(64 * 1024, 7);
-    ASSERT_TRUE(w->System<Storage>().folder().Write("/Land_0_2.save", big));
-    testing::internal::CaptureStderr();
-    Restart();
-    Hit(Grave("/Island/Land_0/Lone"));
-    w->System<Storage>().Flush();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Land_0_2.save"), std::string::npos) << err;
-    auto bytes = w->System<Storage>().folder().Read("/Land_0_2.save");
-    ASSERT_TRUE(bytes.ok()) << bytes.error();
-    EXPECT_EQ(bytes.value(), big) << "left as it was";
+/// The files in the data folder's rejected/ whose names start with `name` (without "/").
+std::vector<std::filesystem::path> RejectedFiles(const std::filesystem::path& root,
+                                                 const std::string& name) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(root / "rejected", ec))
+        if (e.path().filename().string().starts_with(name))
+            out.push_back(e.path());
+    return out;
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An oversized file is content the game refuses: it is kept in rejected/ and the grave
+// starts a fresh file. A FIFO is not a file the game can read at all: it is left where it
+// is and never saved over.
+TEST_F(GraveLifeTest, AnOversizedFileIsSetAsideAndOneThatCannotBeReadIsLeftAlone) {
+    const std::filesystem::path file = data.path() / "Land_0_2.save";
+    const std::vector<uint8_t> big(64 * 1024, 7);  // far larger than any grave record
+    {
+        SCOPED_TRACE("oversized");
+        ASSERT_TRUE(w->System<Storage>().folder().Write("/Land_0_2.save", big));
+        testing::internal::CaptureStderr();
+        Restart();
+        Hit(Grave("/Island/Land_0/Lone"));
+        w->System<Storage>().Flush();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Land_0_2.save: 65536 bytes, above the 4096"), std::string::npos) << err;
+        const auto rejected = RejectedFiles(data.path(), "Land_0_2.save");
+        ASSERT_EQ(rejected.size(), 1u);
+        EXPECT_EQ(FileBytes(rejected[0]), big) << "kept whole";
+        ASSERT_TRUE(File("Land_0_2"));
+        EXPECT_FLOAT_EQ(File("Land_0_2")->digProgress, 20) << "a fresh file from the hit on";
+    }
+    {
+        SCOPED_TRACE("FIFO");
+        w->System<Storage>().Flush();
+        w.reset();
+        std::filesystem::remove(file);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        testing::internal::CaptureStderr();
+        Open();
+        Hit(Grave("/Island/Land_0/Lone"));
+        w->System<Storage>().Flush();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Land_0_2.save"), std::string::npos) << err;
+        EXPECT_TRUE(std::filesystem::is_fifo(file)) << "left as it was, not saved over";
+        EXPECT_EQ(RejectedFiles(data.path(), "Land_0_2.save").size(), 1u) << "not moved";
+    }
 }
 
 }  // namespace
@@ -397,7 +442,51 @@ TEST_F(GraveLifeTest, AFileThatCannotBeReadIsNeitherMovedNorSavedOver) {
 namespace tw::test {
 namespace {
 
-TEST_F(DroppedGraveTest, APayoutFileThatCannotBeReadIsLeftAloneAndNotSavedOver) {
+TEST_F(GraveLifeTest, AProgressOutsideTheGraveOrNotANumberIsSetAsideAndTheGraveStartsAfresh) {
+    const float values[] = {-1, 101, 3e38f, -3e38f, std::numeric_limits<float>::quiet_NaN()};
+    for (float v : values) {
+        SCOPED_TRACE(v);
+        SaveGraveRecord r;
+        r.graveState = GraveState::original;
+        r.digProgress = v;
+        Store("Land_0_2", r);
+        testing::internal::CaptureStderr();
+        Restart();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Land_0_2.save: "), std::string::npos) << err;
+        EXPECT_NE(err.find("digProgress"), std::string::npos) << err;
+        EXPECT_FLOAT_EQ(Grave("/Island/Land_0/Lone").currentProgress, 0);
+        Hit(Grave("/Island/Land_0/Lone"));
+        EXPECT_FLOAT_EQ(File("Land_0_2")->digProgress, 20) << "a fresh file";
+    }
+    EXPECT_EQ(RejectedFiles(data.path(), "Land_0_2.save").size(), std::size(values));
+}
+
+// What one grave can owe: its pay-out, 1 to 5 coins.
+TEST(GravePayoutsTest, OwedCoinsOutOfRangeRefuseTheFile) {
+    struct Case {
+        const char* owed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"1", true},           {"5", true},     {"0", false},
+        {"6", false},          {"-1", false},   {"-2147483648", false},
+        {"2147483647", false}, {"3e38", false}, {"-3e38", false},
+        {"NaN", false},        {"2.5", false},  {"\"5\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owed);
+        const std::string text = std::string("{\"owed\": {\"Land_0_0\": ") + c.owed + "}}";
+        auto debts = GravePayouts::Parse(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        EXPECT_EQ(debts.ok(), c.accepted) << (debts ? "" : debts.error());
+        if (!debts && std::string_view(c.owed) != "NaN") {
+            EXPECT_EQ(debts.error(), "owed.Land_0_0: expected a whole number of coins in 1..5");
+        }
+    }
+}
+
+TEST_F(DroppedGraveTest, AnOversizedPayoutFileIsSetAsideAndTheNextDebtIsSavedAfresh) {
     std::string huge = "{\"owed\": {\"Land_0_0\": 5}}";
     huge.resize(GravePayouts::kMaxBytes + 1, ' ');
     ASSERT_TRUE(w->System<Storage>().folder().Write(
@@ -406,14 +495,18 @@ TEST_F(DroppedGraveTest, APayoutFileThatCannotBeReadIsLeftAloneAndNotSavedOver) 
     Restart();
     GraveController& g = Plain();
     DigOut(g);
-    Drop(g.DropCoffin(1.0f));  // owes, and would save the pay-out file
-    Step(5);
+    Drop(g.DropCoffin(1.0f));  // owes, and saves the pay-out file
     w->System<Storage>().Flush();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("GravePayouts.json"), std::string::npos) << err;
+    EXPECT_NE(err.find("GravePayouts.json: 65537 bytes, above the 65536"), std::string::npos)
+        << err;
+    const auto rejected = RejectedFiles(data.path(), "GravePayouts.json");
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(FileBytes(rejected[0]).size(), huge.size()) << "kept whole";
     auto bytes = w->System<Storage>().folder().Read(GravePayouts::kFileName);
     ASSERT_TRUE(bytes.ok()) << bytes.error();
-    EXPECT_EQ(bytes.value().size(), huge.size()) << "left as it was";
+    EXPECT_EQ(std::string(bytes.value().begin(), bytes.value().end()),
+              "{\"owed\":{\"Land_1_0\":5}}\n");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(GuidanceAssetsTest, HudPanelItemAndArrowTemplatesShowAGuide) {
     EXPECT_TRUE(arrow.activeSelf());
     EXPECT_FALSE(level.playing);
     EXPECT_EQ(queue->title->text, "Vizu Ridoz");
-    Step(3);
+    Step(0.8 + 3);  // the rest of the text, then its 3 s
     EXPECT_FALSE(panel->activeSelf());
     EXPECT_TRUE(level.playing);
     EXPECT_EQ(queue->desc->text, "Chop wood at the trees.");

@@ -70,6 +70,27 @@ TEST_F(GuidancePointersTest, BillboardFacesTheActiveVirtualCameraEveryFrameOrOnc
     EXPECT_GT(glm::dot(Face(fixed), Normalized(main.position() - fixed.position())), 0.9999f);
 }
 
+TEST_F(GuidancePointersTest, BillboardTurnsAgainWhenItMovesOrIsTurnedWithTheCameraStill) {
+    GameObject& live = *world.Find("/Boards/Live");
+    GameObject& main = *world.Find("/Cameras/Main");
+    Frames(2);
+    auto facing = [&] {
+        return glm::dot(Face(live), Normalized(main.position() - live.position()));
+    };
+    live.SetPosition(Vec3(-15, 3, 4));  // carried away while the view stands still
+    Frames(1);
+    EXPECT_GT(facing(), 0.9999f);
+    live.SetLocalRotation(Euler(0, 90, 30));  // a punch or a script turned it
+    Frames(1);
+    EXPECT_GT(facing(), 0.9999f);
+    live.parent()->SetLocalRotation(Euler(0, 45, 0));  // its holder turned
+    Frames(1);
+    EXPECT_GT(facing(), 0.9999f);
+    live.parent()->SetLocalRotation(Identity());
+    Frames(1);
+    EXPECT_GT(facing(), 0.9999f);
+}
+
 TEST_F(GuidancePointersTest, BillboardFollowsTheBlendTargetNotTheRenderedView) {
     GameObject& live = *world.Find("/Boards/Live");
     VirtualCamera& mill = *world.Find("/Cameras")->Find("Mill")->GetComponent<VirtualCamera>();

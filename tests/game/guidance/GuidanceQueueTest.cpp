@@ -9,10 +9,12 @@
 #include "game/guidance/ArrowController.h"
 #include "game/guidance/GuiadanceController.h"
 #include "game/guidance/GuidanceItemController.h"
+#include "game/guidance/Utf16.h"
 #include "game/player/PlayerController.h"
 #include "game/state/SaveFormat.h"
 #include "game/world/UnlockableController.h"
 #include "platform/storage/Storage.h"
+#include "platform/ui/RectTransform.h"
 #include "support/SceneFixture.h"
 #include "support/ScriptedPointer.h"
 
@@ -127,8 +129,8 @@ TEST_F(GuidanceQueueTest, TimedGuideWaitsCutsToTheCloseUpTypesAndMovesOnByItself
     EXPECT_EQ(queue->guides.size(), 2u);
     EXPECT_FALSE(Panel().Find("TapHint")->activeSelf()) << "it goes by itself: no tap hint";
 
-    // Dismissed 3 s after the typing began, which was after the camera's wait.
-    Run(150 - 60 - 1);
+    // Dismissed 3 s after its text was complete, never while it was being typed.
+    Run(150 - 2);
     EXPECT_EQ(queue->guides.size(), 2u);
     Run(1);
     EXPECT_EQ(queue->guides.size(), 1u);
@@ -141,7 +143,7 @@ TEST_F(GuidanceQueueTest, TimedGuideWaitsCutsToTheCloseUpTypesAndMovesOnByItself
 TEST_F(GuidanceQueueTest, TapGuideCompletesItsTextOnATapAndGoesOnlyOnTheNext) {
     GuidanceItemController& intro = Listen("Intro");
     intro.ShowGuide();
-    Seconds(2.0 + 3.0 + 0.1);  // delay, close-up, the first guide's 3 s
+    Seconds(1.0 + 1.0 + 1.2 + 3.0 + 0.1);  // delay, close-up, typing, the first guide's 3 s
     ASSERT_EQ(queue->guides.size(), 1u);
     const std::string& text = intro.guides[1].Description;
     EXPECT_TRUE(queue->waitTapToScreen);
@@ -209,24 +211,34 @@ TEST_F(GuidanceQueueTest, EmptyTextKeepsThePanelAsItWasAndWaitsForATap) {
     EXPECT_TRUE(level->playing);
 }
 
-TEST_F(GuidanceQueueTest, RunOnceItemIsRecordedWhenQueuedAndNeverShownAgain) {
+TEST_F(GuidanceQueueTest, RunOnceItemIsRecordedWhenItsLastGuideGoesAndNeverShownAgain) {
     GuidanceItemController& once = Item("Once");
     const std::string id = "guidance-0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
     EXPECT_EQ(once.CompletionId(), id);
     const int saves = gdc->saveCount();
     once.ShowGuide();
-    EXPECT_EQ(gdc->saveCount(), saves + 1) << "saved at once, before anything shows";
-    EXPECT_TRUE(gdc->IsGuidanceCompleted(id));
-    ASSERT_TRUE(OnDisk().completedGuidances.has_value());
-    EXPECT_TRUE(OnDisk().completedGuidances->Contains(id));
     EXPECT_EQ(queue->guides.size(), 2u) << "both guides of the item, run-once or not";
-
     once.ShowGuide();
-    EXPECT_EQ(queue->guides.size(), 2u) << "a second trigger is ignored";
-    Seconds(0.5 + 0.5 + 0.5 + 0.2);
+    EXPECT_EQ(queue->guides.size(), 2u) << "queued once per run";
+    EXPECT_EQ(gdc->saveCount(), saves) << "nothing is recorded before it has been read";
+    EXPECT_FALSE(gdc->IsGuidanceCompleted(id));
+
+    // Delay, the first text and its 0.5 s: a game closed now shows the item again.
+    Seconds(0.5 + 0.2 + 0.5 + 0.06);
+    ASSERT_EQ(queue->guides.size(), 1u);
+    EXPECT_FALSE(gdc->IsGuidanceCompleted(id));
+    EXPECT_EQ(gdc->saveCount(), saves);
+
+    Seconds(0.14 + 0.5);  // the last guide goes: recorded and saved in that frame
     EXPECT_TRUE(queue->guides.empty());
     EXPECT_TRUE(level->playing);
+    EXPECT_TRUE(gdc->IsGuidanceCompleted(id));
+    EXPECT_EQ(gdc->saveCount(), saves + 1);
+    ASSERT_TRUE(OnDisk().completedGuidances.has_value());
+    EXPECT_TRUE(OnDisk().completedGuidances->Contains(id));
 
+    once.ShowGuide();
+    EXPECT_TRUE(queue->guides.empty()) << "a second trigger is ignored";
     // The next start reads the record back from its file.
     gdc->GameData = Models::GameData{};
     gdc->LoadGame();
@@ -236,12 +248,11 @@ TEST_F(GuidanceQueueTest, RunOnceItemIsRecordedWhenQueuedAndNeverShownAgain) {
     EXPECT_EQ(gdc->saveCount(), saves + 1);
 }
 
-// A run-once item is recorded as done when it is queued; what it blocks must still wait for
-// its last guide, also when the item was queued before the blocked object resolved.
+// What a run-once item blocks waits for its last guide, also when the item was queued
+// before the blocked object resolved.
 TEST_F(GuidanceQueueTest, WhatARunOnceItemBlocksWaitsUntilItsLastGuideIsDismissed) {
     GuidanceItemController& once = Item("Once");
     once.ShowGuide();
-    ASSERT_TRUE(gdc->IsGuidanceCompleted(once.CompletionId()));
     GameObject& shop = world.CreateObject("Shop");
     auto& u = shop.AddComponent<UnlockableController>();
     u.unlockType = UnlockableController::UnlockType::Building;
@@ -249,7 +260,7 @@ TEST_F(GuidanceQueueTest, WhatARunOnceItemBlocksWaitsUntilItsLastGuideIsDismisse
     u.blockedByGuidance = Ref<GuidanceItemController>(&once);
     u.SetUnlock();
     EXPECT_EQ(u.status, UnlockableController::Status::Disable) << "the guide is still to come";
-    Seconds(0.5 + 0.5 + 0.5 + 0.2);
+    Seconds(0.5 + 0.2 + 0.5 + 0.14 + 0.5 + 0.1);
     ASSERT_TRUE(queue->guides.empty());
     EXPECT_EQ(u.status, UnlockableController::Status::Locked);
 
@@ -305,7 +316,7 @@ TEST_F(GuidanceQueueTest, MaterialConditionWaitsWithPlayRunning) {
 TEST_F(GuidanceQueueTest, UnmetConditionAfterADismissalResumesPlayInsteadOfFreezing) {
     Listen("Pair").ShowGuide();
     EXPECT_FALSE(level->playing);
-    Seconds(1.1);
+    Seconds(0.22 + 1.0 + 0.1);
     ASSERT_EQ(queue->guides.size(), 1u) << "the first guide has gone by itself";
     EXPECT_TRUE(level->playing) << "the gated head waits with play running";
     EXPECT_FALSE(queue->isActive);
@@ -317,7 +328,7 @@ TEST_F(GuidanceQueueTest, UnmetConditionAfterADismissalResumesPlayInsteadOfFreez
     EXPECT_TRUE(queue->isActive);
     EXPECT_FALSE(level->playing);
     EXPECT_EQ(Shown().substr(0, 1), "T");
-    Seconds(1.1);
+    Seconds(0.2 + 1.0 + 0.1);
     EXPECT_TRUE(queue->guides.empty());
     EXPECT_TRUE(level->playing);
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"show", "done Pair#0", "hide", "show",
@@ -354,19 +365,38 @@ TEST_F(GuidanceQueueTest, ItemQueuedDuringAGuideWaitsItsTurnWithoutBreakingTheTa
     Tap();
     EXPECT_EQ(queue->guides.size(), 2u) << "the tap dismissed Tapper";
     EXPECT_EQ(Shown().substr(0, 1), "O") << "the queued item follows at once";
-    Seconds(1.1);
+    Seconds(0.2 + 0.5 + 0.14 + 0.5 + 0.1);
     EXPECT_TRUE(queue->guides.empty());
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"show", "done Tapper#0", "done Once#0",
                                                        "done Once#1", "hide"}));
 }
 
-TEST_F(GuidanceQueueTest, ATimerShorterThanTheTypingLeavesTheNextGuideAtOneUnitAStep) {
-    Item("Quick").ShowGuide();
-    Seconds(0.1);
+// A timer shorter than the typing counts from the complete text: the guide is never taken
+// away half-typed, and the next one types at one unit a step from its start.
+TEST_F(GuidanceQueueTest, ATimedGuideIsNeverTakenAwayHalfTyped) {
+    Item("Quick").ShowGuide();  // 60 units, 0.1 s
+    Run(59);
+    ASSERT_EQ(queue->guides.size(), 2u);
+    EXPECT_EQ(queue->wordIndex, 60) << "typed in full";
+    Run(4);
+    EXPECT_EQ(queue->guides.size(), 2u) << "and shown whole for its 0.1 s";
+    Run(2);
     ASSERT_EQ(queue->guides.size(), 1u);
     const int32_t start = queue->wordIndex;
     Run(10);
     EXPECT_EQ(queue->wordIndex, start + 10) << "one typing loop, not two";
+}
+
+// 50 code units a second whatever the frame rate: at 60 frames a second a 0.02 s wait lasts
+// two frames, and the typing catches up instead of slowing to 30 a second.
+TEST_F(GuidanceQueueTest, TextTypesAtFiftyUnitsASecondAtSixtyFramesASecond) {
+    Item("Quick").ShowGuide();  // 60 units, no delay, no close-up
+    Frames(60, 1.0f / 60);
+    EXPECT_NEAR(queue->wordIndex, 51, 1) << "one second in";
+    Frames(10, 1.0f / 60);
+    EXPECT_LT(queue->wordIndex, 60);
+    Frames(3, 1.0f / 60);
+    EXPECT_EQ(queue->wordIndex, 60) << "complete at 1.2 s";
 }
 
 TEST_F(GuidanceQueueTest, GuideWithoutPanelStillPausesAndShowsItsArrow) {
@@ -376,14 +406,14 @@ TEST_F(GuidanceQueueTest, GuideWithoutPanelStillPausesAndShowsItsArrow) {
     EXPECT_TRUE(journal.lines.empty()) << "no OnShow without the panel";
     EXPECT_FALSE(level->playing);
     EXPECT_TRUE(Arrow("Other")->activeSelf());
-    Seconds(1);
+    Seconds(0.44 + 1.0);
     EXPECT_TRUE(queue->guides.empty());
     EXPECT_TRUE(level->playing);
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"hide"}));
 
     // Shown again: the arrow is one goal, so one HideArrow takes the worker off it.
     Item("Hidden").ShowGuide();
-    Seconds(1.1);
+    Seconds(0.44 + 1.0 + 0.1);
     EXPECT_EQ(worker->waitingMissions.size(), 1u);
     Arrow("Other")->GetComponent<ArrowController>()->HideArrow();
     EXPECT_TRUE(worker->waitingMissions.empty());
@@ -421,6 +451,147 @@ TEST_F(GuidanceQueueTest, RemovedItemDropsItsQueuedGuides) {
     intro.ShowGuide();
     world.Destroy(&intro.gameObject());
     Run(10);
+    Tap();
+    EXPECT_TRUE(queue->guides.empty());
+    EXPECT_TRUE(level->playing);
+}
+
+// A guide that asks for a step gives play back once its text is typed and stays until the
+// step is done or its panel is tapped; presses elsewhere, and drags that start on the panel,
+// are the player walking.
+TEST_F(GuidanceQueueTest, StepGuideStaysWithPlayRunningUntilItsStepOrATapOnItsPanel) {
+    enum class Finish { ArrowHidden, LedgerReached, PanelTapped };
+    for (Finish finish : {Finish::ArrowHidden, Finish::LedgerReached, Finish::PanelTapped}) {
+        SCOPED_TRACE(static_cast<int>(finish));
+        const char* name = finish == Finish::ArrowHidden ? "Walk" : "Gather";
+        GuidanceItemController& item = Listen(name);
+        journal.lines.clear();
+        item.ShowGuide();
+        if (finish == Finish::ArrowHidden)
+            Seconds(1);  // the close-up's wait
+        EXPECT_FALSE(level->playing) << "read with play paused";
+        Run(Utf16Length(item.guides[0].Description));
+        ASSERT_EQ(Shown(), item.guides[0].Description);
+        EXPECT_TRUE(queue->WaitingForStep());
+        EXPECT_TRUE(level->playing) << "then the player does what it says";
+        EXPECT_TRUE(Panel().activeSelf());
+        if (finish == Finish::ArrowHidden) {
+            EXPECT_EQ(Camera("Main").Priority(), Camera("Mill").Priority() + 1)
+                << "the camera goes back to the worker";
+        }
+
+        ScriptedPointer finger(world);
+        finger.Tap(100, 1500);  // outside the panel
+        Run(1);
+        finger.Down(540, 350);  // a drag from the panel out into the world
+        Run(1);
+        finger.Move(540, 1200);
+        Run(1);
+        finger.Up();
+        Seconds(3);
+        EXPECT_TRUE(queue->WaitingForStep()) << "still up";
+        EXPECT_TRUE(journal.lines.empty() || journal.lines == std::vector<std::string>{"show"});
+
+        switch (finish) {
+            case Finish::ArrowHidden:
+                Arrow("Other")->GetComponent<ArrowController>()->HideArrow();
+                break;
+            case Finish::LedgerReached:
+                gdc->GameData.SetMaterial(MaterialType::Stone, 3);
+                break;
+            case Finish::PanelTapped:
+                finger.Tap(540, 350);
+                break;
+        }
+        Run(1);
+        EXPECT_FALSE(queue->WaitingForStep());
+        EXPECT_NE(std::find(journal.lines.begin(), journal.lines.end(),
+                            std::string("done ") + name + "#0"),
+                  journal.lines.end())
+            << "its OnCompleted was raised";
+        if (finish != Finish::ArrowHidden) {
+            EXPECT_EQ(queue->guides.size(), 1u) << "the item's next guide follows";
+            Run(20);
+            Tap();
+            Tap();
+        }
+        EXPECT_TRUE(queue->guides.empty());
+        EXPECT_TRUE(level->playing);
+        gdc->GameData.SetMaterial(MaterialType::Stone, 0);
+    }
+}
+
+TEST_F(GuidanceQueueTest, StepDoneWhileTheTextIsTypedStillLeavesTheWholeTextToRead) {
+    Item("Gather").ShowGuide();
+    Run(5);
+    gdc->GameData.SetMaterial(MaterialType::Stone, 3);  // a machine kept working
+    Run(14);
+    ASSERT_EQ(Shown(), "Gather three stone.");
+    Seconds(1.4);
+    EXPECT_EQ(queue->guides.size(), 2u) << "the whole text stays up to be read";
+    Seconds(0.2);
+    EXPECT_EQ(queue->guides.size(), 1u);
+
+    // A step already done when its guide's turn comes needs no guide at all.
+    Tap();
+    Tap();
+    ASSERT_TRUE(queue->guides.empty());
+    journal.lines.clear();
+    Listen("Gather").ShowGuide();
+    EXPECT_EQ(journal.lines.front(), "done Gather#0") << "passed over, its OnCompleted raised";
+    EXPECT_EQ(queue->guides.size(), 1u);
+}
+
+TEST_F(GuidanceQueueTest, TheLastGuideCanBeReadAgainFromTheHudButton) {
+    GameObject& again = *world.Find("/Hud")->Find("Again");
+    GuidanceItemController& tapper = Listen("Tapper");
+    EXPECT_FALSE(again.activeSelf()) << "nothing to read again yet";
+    tapper.ShowGuide();
+    Run(10);
+    EXPECT_FALSE(again.activeSelf()) << "not while a guide is on screen";
+    Tap();
+    ASSERT_TRUE(queue->guides.empty());
+    Run(1);
+    EXPECT_TRUE(again.activeSelf());
+
+    const Vec2 button = again.GetComponent<RectTransform>()->ScreenRect().center();
+    ScriptedPointer finger(world);
+    finger.Down(button.x, button.y);  // a press that drags away is no tap
+    Run(1);
+    finger.Move(100, 1500);
+    Run(1);
+    finger.Up();
+    Run(1);
+    EXPECT_FALSE(queue->isActive);
+
+    finger.Tap(button.x, button.y);
+    Run(1);
+    EXPECT_TRUE(queue->isActive);
+    EXPECT_FALSE(level->playing);
+    EXPECT_FALSE(again.activeSelf());
+    Run(10);
+    EXPECT_EQ(Shown(), "Tap me.") << "typed again in full";
+    Seconds(3);
+    EXPECT_TRUE(queue->isActive) << "it waits for a tap";
+    Tap();
+    EXPECT_TRUE(queue->guides.empty());
+    EXPECT_TRUE(level->playing);
+    EXPECT_EQ(journal.lines,
+              (std::vector<std::string>{"show", "done Tapper#0", "hide", "show", "hide"}))
+        << "read again, not done again";
+    Run(1);
+    EXPECT_TRUE(again.activeSelf()) << "and again, as often as the player likes";
+
+    // Asked for twice while something else holds play: it shows once play runs, once.
+    level->PauseGame();
+    finger.Tap(button.x, button.y);
+    Run(1);
+    finger.Tap(button.x, button.y);
+    Run(1);
+    EXPECT_EQ(queue->guides.size(), 1u);
+    level->ResumeGame();
+    Run(10);
+    ASSERT_TRUE(queue->isActive);
     Tap();
     EXPECT_TRUE(queue->guides.empty());
     EXPECT_TRUE(level->playing);

@@ -260,7 +260,7 @@ protected:
         Camera* cam = Camera::Main(world);
         const Ray ray = cam->ScreenPointToRay(Vec3(540, 960, 0));
         GameObject& o = world.CreateObject("Pickable");
-        o.layer = NameToLayer("PickableObject");
+        o.SetLayer(NameToLayer("PickableObject"));
         o.SetPosition(ray.GetPoint(along));
         o.AddComponent<BoxCollider>();
         world.System<Physics>().SyncTransforms();

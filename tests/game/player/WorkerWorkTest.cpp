@@ -85,6 +85,48 @@ TEST_F(MiningTest, WhatKeepsANodeFromBeingWorked) {
     }
 }
 
+// The cast reaches a tree a couple of units to the side. Standing, the worker works it;
+// walking, he works only a tree he walks into, not each one he passes.
+TEST_F(MiningTest, WalkingHeWorksOnlyATreeInHisPath) {
+    struct Case {
+        const char* what;
+        float aside;  // the trunk's offset from his path, units
+        bool walking;
+        bool mines;
+    };
+    const Case cases[] = {
+        {"walking into it", 0.5f, true, true},
+        {"walking past it", 2.0f, true, false},
+        {"walking past it close by", 1.2f, true, false},
+        {"standing beside it", 2.0f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        worker->transform().SetPosition(Vec3(0));
+        worker->transform().SetRotation(Identity());
+        body->SetVelocity(Vec3(0));
+        Tree(2.4f).lastMineTime = -10;
+        Prop("Woods").SetPosition(Vec3(c.aside, 0, 2.4f));
+        world.System<Physics>().SyncTransforms();
+        if (c.walking) {
+            finger.Down(540, 600);
+            Frames(1);
+            finger.Move(540, 700);  // straight ahead at full strength
+            UntilPhysicsStep();
+        }
+        bool mined = false;
+        for (int i = 0; i < 30; ++i) {
+            Frames(1);
+            mined = mined || worker->mining;
+        }
+        EXPECT_EQ(mined, c.mines);
+        finger.Up();
+        Prop("Woods").SetActive(false);
+        Step(1.2);
+        ASSERT_FALSE(worker->mining);
+    }
+}
+
 TEST_F(MiningTest, HammerNodeEndsAndRestartsMiningOnAlternateFrames) {
     Place("Rock", Vec3(0, 0, 1.6f));
     for (int i = 0; i < 8; ++i) {
@@ -342,12 +384,12 @@ class ClimbLimitTest : public WorkerFixture, public testing::WithParamInterface<
 TEST_P(ClimbLimitTest, ClimbsOnlyLowWallsCloseAheadOfALowWorker) {
     const ClimbCase& c = GetParam();
     GameObject& wall = world.CreateObject("Tall wall");
-    wall.layer = NameToLayer(c.layer);
+    wall.SetLayer(NameToLayer(c.layer));
     // The worker stands at z 4, where the physics reports a face 1 unit ahead as exactly 1
     // (nearer the origin the ray's float arithmetic makes it 0.99999988).
     constexpr float kAt = 4;
     wall.SetPosition(Vec3(0, 2, kAt + c.wallDistance + 0.5f));
-    wall.AddComponent<BoxCollider>().size = Vec3(4, 4, 1);
+    wall.AddComponent<BoxCollider>().SetSize(Vec3(4, 4, 1));
     // Held where it is put: gravity in the frame's physics steps would take a worker placed
     // at exactly 2 below the limit before the test looks.
     body->isKinematic = true;

@@ -166,6 +166,33 @@ TEST_F(ProductMachineTest, DoubleProductionMakesTwoThenOne) {
                     m.pickArea->position().y + 1.5f * static_cast<float>(i), 1e-3f);
 }
 
+// The order a drop works out counts the products already ordered against the stock: with 6
+// boards in stock, 2 a product and 1 ordered, the stock covers 2 more (not 6 / 2 = 3, which
+// the check that follows would throw away whole).
+TEST_F(ProductMachineTest, ADropWithProductsAlreadyOrderedOrdersWhatTheRestOfTheStockCovers) {
+    ProductMachineController& m = Workshop();
+    Set(MaterialType::Lumber, 4);
+    Set(MaterialType::Corpse, 2);
+    m.CheckMaterials();
+    Step(0.65 + 1.6);
+    ASSERT_EQ(m.productCount, 2);
+    Step(2.05);  // the first is made: 1 ordered, 2 boards and 1 corpse left in stock
+    ASSERT_EQ(m.productCount, 1);
+    ASSERT_FALSE(m.producing);
+    ASSERT_EQ(Labels("Workshop"), "2/10 | 1/10");
+
+    Set(MaterialType::Lumber, 4);
+    Set(MaterialType::Corpse, 2);
+    m.CheckMaterials();
+    Step(0.8);
+    // Boards: T = 6, N = 2, P = 1: X = (6 - 1 x 2) / 2 = 2. Corpses: T = 3 covers 1 + 2.
+    EXPECT_EQ(m.tempProductCount, 2);
+    EXPECT_EQ(m.productCount, 3);
+    Step(3 * 2.05);
+    EXPECT_EQ(m.spawnedObjects.size(), 4u) << "every product the boards paid for";
+    EXPECT_EQ(Labels("Workshop"), "Empty | Empty");
+}
+
 TEST_F(ProductMachineTest, FullColumnHoldsProductionUntilAnItemIsPicked) {
     ProductMachineController& m = Workshop();
     m.maxProductCapacity = 1;

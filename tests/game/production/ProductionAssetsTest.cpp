@@ -44,12 +44,12 @@ protected:
         ledger = &gdc.GameData;
         GameObject& w = world.CreateObject("Worker");
         w.tag = "Player";
-        w.layer = NameToLayer("Player");
-        w.localPosition = Vec3(0, 0, -40);
+        w.SetLayer(NameToLayer("Player"));
+        w.SetLocalPosition(Vec3(0, 0, -40));
         auto& body = w.AddComponent<Rigidbody>();
         body.useGravity = false;
         body.isKinematic = true;
-        w.AddComponent<CapsuleCollider>().center = Vec3(0, 1, 0);
+        w.AddComponent<CapsuleCollider>().SetCenter(Vec3(0, 1, 0));
         world.CreateObject("StackArea", &w);
         worker = &w.AddComponent<PlayerController>();
         worker->stackArea = Ref<GameObject>(w.Find("StackArea"));

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/production/MachineFile.h"
+#include "game/world/UnlockableController.h"
 #include "platform/scene/Assets.h"
 #include "tests/game/production/ProductionFixture.h"
 
@@ -15,6 +17,18 @@ class RestartTest : public ProductionFixture {
 protected:
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(data.path() / name.substr(1), std::ios::binary) << text;
+    }
+    /// The game is closed, `name` is replaced by `text` behind its back, and it starts again.
+    void RestartWith(const std::string& name, const std::string& text) {
+        w->System<Storage>().Flush();
+        w.reset();
+        Write(name, text);
+        Open();
+    }
+    std::string Read(const std::string& name) {
+        w->System<Storage>().Flush();
+        std::ifstream in(data.path() / name.substr(1), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
 
@@ -71,6 +85,220 @@ TEST_F(RestartTest, ProductMachineStockAndWaitingProductsSurviveARestart) {
     EXPECT_EQ(Count(MaterialType::Coffin), 1);
 }
 
+// The default items are a gift of a machine's first opening: a machine file found damaged
+// later (set aside, the machine starting without it) does not hand them out again, nor does
+// the start after that.
+TEST_F(RestartTest, ADamagedMachineFileNeverHandsOutTheDefaultItemsAgain) {
+    Obj("/Chapel").SetActive(true);  // two corpses by default
+    ASSERT_EQ(Count(MaterialType::Corpse), 2);
+    auto& kiln = *Converter("Kiln").GetComponent<UnlockableController>();
+    kiln.Unlock(false);  // three tombstones by default
+    ASSERT_EQ(Count(MaterialType::TombStone), 3);
+    Set(MaterialType::Corpse, 0);  // both used, all three delivered
+    Set(MaterialType::TombStone, 0);
+    GameDataController::Instance->SaveGame();
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 2));
+        w->System<Storage>().Flush();
+        w.reset();
+        if (start == 0) {
+            Write("/Chapel.MachineStock.save", "{\"version\": 1, \"waiting\"");
+            Write("/Kiln_0.MachineQueue.save", "{\"pending\": -1}");
+        }
+        testing::internal::CaptureStderr();
+        Open();
+        // As the tile registry does at start-up: the kiln is restored bought.
+        Converter("Kiln").GetComponent<UnlockableController>()->SetUnlock();
+        ASSERT_TRUE(Converter("Kiln").opened());
+        Obj("/Chapel").SetActive(true);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (start == 0) {
+            EXPECT_NE(log.find("Chapel.MachineStock.save: "), std::string::npos) << log;
+            EXPECT_NE(log.find(Converter("Kiln").QueueFileName() + ": "), std::string::npos) << log;
+        }
+        EXPECT_EQ(Count(MaterialType::Corpse), 0) << log;
+        EXPECT_EQ(
+            Obj("/Chapel").GetComponent<ProductMachineController>()->corpseStackArea->childCount(),
+            0u);
+        EXPECT_EQ(Count(MaterialType::TombStone), 0);
+        EXPECT_EQ(Converter("Kiln").produceController->productCount(), 0);
+    }
+}
+
+// Every count of the machine files over its edge values: what the machine can hold is taken,
+// anything else refuses the file with the field named.
+TEST_F(RestartTest, MachineFileCountsOutOfTheMachinesRangeRefuseTheFile) {
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* says;  // empty: accepted
+        int32_t taken;     // accepted: productions to come or made, or the Workshop's boards
+    };
+    const std::string queue = "{\"version\": 1, \"pending\": ";
+    const std::string stock =
+        "{\"version\": 1, \"defaultsGiven\": 1, \"waiting\": 0, \"stock\": [8, ";
+    const char* whole = "expected a whole number from 0";
+    const char* wholes = "expected whole numbers from 0";
+    const Case cases[] = {
+        {"/Mason.MachineQueue.save", queue + "0}", "", 0},
+        {"/Mason.MachineQueue.save", queue + "4}", "", 4},
+        {"/Mason.MachineQueue.save", queue + "5}",
+         "field \"pending\": 5 is beyond the pile's room of 4", 0},
+        {"/Mason.MachineQueue.save", queue + "2147483647}", "is beyond the pile's room of 4", 0},
+        {"/Mason.MachineQueue.save", queue + "-1}", whole, 0},
+        {"/Mason.MachineQueue.save", queue + "-2147483648}", whole, 0},
+        {"/Mason.MachineQueue.save", queue + "3e38}", whole, 0},
+        {"/Mason.MachineQueue.save", queue + "-3e38}", whole, 0},
+        {"/Mason.MachineQueue.save", queue + "NaN}", "not a JSON object", 0},
+        {"/Sawmill.MachineQueue.save", queue + "1}",
+         "for a machine that makes its products at once", 0},
+        {"/Workshop.MachineStock.save", stock + "0]}", "", 0},
+        {"/Workshop.MachineStock.save", stock + "10]}", "", 10},
+        {"/Workshop.MachineStock.save", stock + "11]}", "11 units of Lumber beyond the limit of 10",
+         0},
+        {"/Workshop.MachineStock.save", stock + "2147483647]}", "beyond the limit of 10", 0},
+        {"/Workshop.MachineStock.save", stock + "-1]}", wholes, 0},
+        {"/Workshop.MachineStock.save", stock + "-2147483648]}", wholes, 0},
+        {"/Workshop.MachineStock.save", stock + "3e38]}", wholes, 0},
+        {"/Workshop.MachineStock.save", stock + "1, 6, 1, 8, 1]}",
+         "field \"stock\": 6 numbers for a recipe of 2 lines", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        RestartWith(c.file, c.text);
+        const std::string log = testing::internal::GetCapturedStderr();
+        // Productions still to come, or made and piled since the start; or boards in stock.
+        const std::string_view file = c.file;
+        int32_t taken = Workshop().needMaterials[0].tempCapacity;
+        if (file == "/Mason.MachineQueue.save")
+            taken = Converter("Mason").pendingProductions() +
+                    Converter("Mason").produceController->productCount();
+        else if (file == "/Sawmill.MachineQueue.save")
+            taken = Converter("Sawmill").pendingProductions();
+        if (*c.says == '\0') {
+            EXPECT_EQ(log.find(c.file), std::string::npos) << log;
+            EXPECT_EQ(taken, c.taken);
+        } else {
+            EXPECT_NE(log.find(std::string(c.file) + ": "), std::string::npos) << log;
+            EXPECT_NE(log.find(c.says), std::string::npos) << log;
+            EXPECT_EQ(taken, 0) << "the machine starts without it";
+        }
+    }
+}
+
+// What the worker carries at quit is on its back at the next start; the ledger counted it
+// all along, so the pile it came from does not show it a second time.
+TEST_F(RestartTest, TheCarriedStackComesBackAsTheLedgerCountsIt) {
+    auto carried = [&] {
+        std::vector<MaterialType> kinds;
+        for (const auto& m : worker->stackedObjects)
+            kinds.push_back(m->material->type);
+        return kinds;
+    };
+    ProductMachineController& m = Workshop();
+    m.handToStack = true;
+    Set(MaterialType::Lumber, 2);
+    Set(MaterialType::Corpse, 1);
+    m.CheckMaterials();
+    Step(0.3 + 1.6 + 2.3);
+    m.StartGetProducts();
+    MachineController& mason = Converter("Mason");
+    Set(MaterialType::Stone, 2);
+    mason.StartProduction(mason.gameObject().position());
+    mason.StartProduction(mason.gameObject().position());
+    Step(2.5);
+    ProduceController& pile = *mason.produceController;
+    ASSERT_EQ(pile.productCount(), 2);
+    ASSERT_TRUE(worker->StackMaterial(pile.materialControllers.back().get()));
+    pile.materialControllers.pop_back();
+    Step(0.5);
+    const std::vector<MaterialType> both = {MaterialType::Coffin, MaterialType::TombStone};
+    ASSERT_EQ(carried(), both);
+    ASSERT_EQ(Count(MaterialType::Coffin), 1);
+    ASSERT_EQ(Count(MaterialType::TombStone), 2);
+
+    Restart();
+    EXPECT_EQ(carried(), both) << "bottom first, as carried";
+    EXPECT_EQ(Count(MaterialType::Coffin), 1);
+    EXPECT_EQ(Count(MaterialType::TombStone), 2);
+    EXPECT_EQ(Converter("Mason").produceController->productCount(), 1)
+        << "the other tombstone is on the worker's back";
+    for (const auto& item : worker->stackedObjects)
+        EXPECT_EQ(item->gameObject().parent(), worker->stackArea.get()) << "on its back";
+
+    // A stack the ledger does not count (its credit never reached the disk) makes nothing.
+    Set(MaterialType::Coffin, 0);
+    GameDataController::Instance->SaveGame();
+    Restart();
+    EXPECT_EQ(carried(), std::vector<MaterialType>{MaterialType::TombStone});
+    EXPECT_EQ(Read("/WorkerStack.json"), "{\"stack\":[\"TombStone\"]}\n");
+}
+
+// A product lands in its column a quarter of productTime before it is finished; a stock
+// save in between (here the pick-up's) must count its boards once, as stock or as the
+// product waiting, never as both.
+TEST_F(RestartTest, AStockSaveWhileAProductLandsCountsItsMaterialsOnce) {
+    ProductMachineController& m = Workshop();
+    Set(MaterialType::Lumber, 2);
+    Set(MaterialType::Corpse, 1);
+    m.CheckMaterials();
+    Step(0.3 + 1.6);
+    ASSERT_EQ(m.productCount, 1);
+    auto boardsKept = [&] {
+        const std::string text = Read("/Workshop.MachineStock.save");
+        auto file = ParseMachineFile(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), {"waiting"});
+        EXPECT_TRUE(file.ok()) << text;
+        int32_t boards = 0;
+        for (size_t i = 0; file && i + 1 < file->stock.size(); i += 2)
+            if (file->stock[i] == static_cast<int32_t>(MaterialType::Lumber))
+                boards = file->stock[i + 1];
+        return file ? boards + 2 * file->Get("waiting") : -1;
+    };
+    for (double t = 0; t < 2.1; t += 0.1) {  // pickable from 2.2 s
+        SCOPED_TRACE("at " + std::to_string(t) + " s of the product");
+        m.StartGetProducts();  // nothing is pickable yet: only the stock is saved
+        Frames(1);
+        EXPECT_EQ(boardsKept(), 2);
+        Step(0.1 - 1.0 / 60);
+    }
+    EXPECT_EQ(m.spawnedObjects.size(), 1u);
+}
+
+TEST_F(RestartTest, ADamagedOrOverlongStackFileIsSetAsideAndTheWorkerStartsEmpty) {
+    Set(MaterialType::Coffin, 20);
+    GameDataController::Instance->SaveGame();
+    std::string seventeen = "{\"stack\": [\"Coffin\"";
+    for (int i = 1; i < 17; ++i)
+        seventeen += ", \"Coffin\"";
+    seventeen += "]}";
+    struct Case {
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"{\"stack\": [\"Coffin\"", "WorkerStack.json: line 1"},
+        {"{\"stack\": 5}", "expected {\"stack\": [...]}"},
+        {"{\"stack\": [\"Coffin\", \"Gold\"]}", "field stack[1]: expected a material's name"},
+        {seventeen, "field stack: 17 items, more than the worker's stack of 16 holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        RestartWith("/WorkerStack.json", c.text);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("WorkerStack.json: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+        EXPECT_TRUE(worker->stackedObjects.empty());
+        EXPECT_EQ(Count(MaterialType::Coffin), 20) << "the ledger keeps what it counted";
+    }
+    // Sixteen, the most the stack can hold, are all carried again.
+    RestartWith("/WorkerStack.json", seventeen.substr(0, seventeen.size() - 12) + "]}");
+    EXPECT_EQ(worker->stackedObjects.size(), 16u);
+}
+
 TEST_F(RestartTest, DefaultCorpsesAreGivenOnceAndThePileIsRebuiltFromTheLastRun) {
     GameObject& chapel = Obj("/Chapel");
     auto& m = *chapel.GetComponent<ProductMachineController>();
@@ -110,14 +338,14 @@ TEST_F(RestartTest, DamagedMachineFilesAreReportedSetAsideAndIgnored) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Write("/Mason.MachineQueue.save", c.text);
         testing::internal::CaptureStderr();
-        Restart();
+        RestartWith("/Mason.MachineQueue.save", c.text);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("/Mason.MachineQueue.save: "), std::string::npos) << log;
         EXPECT_NE(log.find(c.says), std::string::npos) << log;
         EXPECT_EQ(Converter("Mason").inProgressProducts, 0);
-        EXPECT_FALSE(std::filesystem::exists(data.path() / "Mason.MachineQueue.save"));
+        // In its place a sound file, so the next start knows the machine opened before.
+        EXPECT_EQ(Read("/Mason.MachineQueue.save"), "{\"pending\":0,\"version\":1}\n");
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path() / "rejected"),
                             std::filesystem::directory_iterator()),
@@ -125,19 +353,18 @@ TEST_F(RestartTest, DamagedMachineFilesAreReportedSetAsideAndIgnored) {
         << "every damaged file kept";
 
     // A count the column could never hold is capped, not spawned.
-    Write("/Workshop.MachineStock.save",
-          "{\"version\": 1, \"defaultsGiven\": 1, \"waiting\": 2000000000, \"stock\": [8, 3]}");
     testing::internal::CaptureStderr();
-    Restart();
+    RestartWith(
+        "/Workshop.MachineStock.save",
+        "{\"version\": 1, \"defaultsGiven\": 1, \"waiting\": 2000000000, \"stock\": [8, 3]}");
     EXPECT_NE(testing::internal::GetCapturedStderr().find(
                   "/Workshop.MachineStock.save: field \"waiting\""),
               std::string::npos);
     EXPECT_EQ(Workshop().spawnedObjects.size(), 5u) << "a column of 4, plus one";
     EXPECT_EQ(Workshop().needMaterials[0].tempCapacity, 3) << "stock by material (8 is Lumber)";
 
-    Write("/Mason.MachineQueue.save", std::string(5000, ' '));
     testing::internal::CaptureStderr();
-    Restart();
+    RestartWith("/Mason.MachineQueue.save", std::string(5000, ' '));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("/Mason.MachineQueue.save"),
               std::string::npos)
         << "refused above the size cap";

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
+#include <string>
 
 namespace tw {
 namespace {
@@ -37,17 +39,54 @@ TEST(GameData, GetMaterialCountOfAMissingKindIsZeroAndInsertsNothing) {
     EXPECT_EQ(g.Materials.Find(MaterialType::Marble), nullptr);
 }
 
-TEST(GameData, AddMaterialInsertsThenAccumulatesAndMayGoNegative) {
+TEST(GameData, AddMaterialInsertsThenAccumulates) {
     Models::GameData g;
     EXPECT_EQ(g.AddMaterial(MaterialType::Coin, 5), 5);
-    EXPECT_EQ(g.AddMaterial(MaterialType::Coin, -7), -2);
+    EXPECT_EQ(g.AddMaterial(MaterialType::Coin, 7), 12);
     ASSERT_EQ(g.Materials.Size(), 1u);
-    EXPECT_EQ(*g.Materials.Find(MaterialType::Coin), -2);
+    EXPECT_EQ(*g.Materials.Find(MaterialType::Coin), 12);
     EXPECT_EQ(g.Materials.Version(), 2);  // one insertion, one replacement
+}
 
-    // Plain 32-bit arithmetic: no clamp, no overflow check.
-    g.SetMaterial(MaterialType::Stone, INT_MAX);
-    EXPECT_EQ(g.AddMaterial(MaterialType::Stone, 1), INT_MIN);
+// A wrapped count would be saved and strand the game: every change stops at 0 and at the
+// top of the int32 range instead.
+TEST(GameData, LedgerChangesSaturateAtZeroAndAtTheTopOfTheRange) {
+    struct Case {
+        std::optional<int32_t> start;  // none: no entry yet
+        int32_t change;
+        int32_t expected;
+    };
+    const Case adds[] = {
+        {5, -7, 0},
+        {0, -1, 0},
+        {std::nullopt, -3, 0},
+        {INT_MAX, 1, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MAX},
+        {10, INT_MAX, INT_MAX},
+        {0, INT_MIN, 0},
+        {INT_MAX, INT_MIN, 0},
+        {INT_MAX, -1, INT_MAX - 1},
+    };
+    for (const Case& c : adds) {
+        SCOPED_TRACE(std::to_string(c.start.value_or(-999)) + " + " + std::to_string(c.change));
+        Models::GameData g;
+        if (c.start)
+            g.Materials.Set(MaterialType::Stone, *c.start);
+        EXPECT_EQ(g.AddMaterial(MaterialType::Stone, c.change), c.expected);
+        EXPECT_EQ(g.GetMaterialCount(MaterialType::Stone), c.expected);
+    }
+    Models::GameData top;
+    top.TotalLevel = INT_MAX - 1;
+    EXPECT_EQ(top.RaiseLevel(), INT_MAX);
+    EXPECT_EQ(top.RaiseLevel(), INT_MAX) << "an unlock at the top stays there";
+    const Case sets[] = {{0, 0, 0}, {3, -1, 0}, {3, INT_MIN, 0}, {3, INT_MAX, INT_MAX}};
+    for (const Case& c : sets) {
+        SCOPED_TRACE("set " + std::to_string(c.change));
+        Models::GameData g;
+        g.Materials.Set(MaterialType::Wood, *c.start);
+        EXPECT_EQ(g.SetMaterial(MaterialType::Wood, c.change), c.expected);
+        EXPECT_EQ(g.GetMaterialCount(MaterialType::Wood), c.expected);
+    }
 }
 
 TEST(GameData, SetMaterialInsertsAtTheEndAndReplacesInPlace) {

@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      g.AxeUnlocked = true;
                                      g.PickaxeUnlocked = true;
                                      g.AddMaterial(MaterialType::Coin, 250);
-                                     g.AddMaterial(MaterialType::Wood, -7);
+                                     g.Materials.Set(MaterialType::Wood,
+                                                     -7);  // any int32 is carried
                                      g.SetMaterial(MaterialType::Marble, 9);
                                      return WithIds(g, 2);
                                  },

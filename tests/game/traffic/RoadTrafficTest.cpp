@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "game/player/PlayerController.h"
 #include "game/traffic/CarController.h"
 #include "game/traffic/GameBrain.h"
 #include "support/SceneFixture.h"
@@ -111,6 +112,60 @@ TEST_F(RoadTrafficTest, ACarDrivesAndRollsPerFrameAndGoesOnceItsAgeExceedsItsLif
         Frames(1, dt);
         EXPECT_FALSE(car);
         EXPECT_EQ(GameBrain::carCount, 0);
+    }
+}
+
+// The worker, or a car going the same way, standing in the lane just ahead holds a car up;
+// one beside the lane or behind it does not, and the wait does not count toward its
+// lifetime, so it still leaves where the road ends.
+TEST_F(RoadTrafficTest, ACarWaitsForTheWorkerOrACarAheadInItsLane) {
+    world.Find("/Traffic")->SetActive(false);
+    auto t = world.assets().LoadTemplate("templates/traffic/Car");
+    ASSERT_TRUE(t.ok()) << t.error();
+    GameObject& worker = world.CreateObject("Worker");
+    worker.AddComponent<PlayerController>();
+    ASSERT_EQ(PlayerController::instance.get(), worker.GetComponent<PlayerController>());
+    struct Case {
+        const char* what;
+        Vec3 worker;  // the car starts at the origin heading +z, 0.25 a frame
+        bool carAhead;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"the worker 3 ahead", {0, 0, 3}, false, true},
+        {"the worker 3 ahead, 1 aside", {1, 0, 3}, false, true},
+        {"the worker beside the lane", {2, 0, 3}, false, false},
+        {"the worker behind the car", {0, 0, -2}, false, false},
+        {"the worker far ahead", {0, 0, 20}, false, false},
+        {"a car 3 ahead", {30, 0, 0}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        worker.SetPosition(c.worker);
+        GameObject& obj = world.Instantiate(*t.value(), Vec3(0), Identity(), cars);
+        Ref<GameObject> car(&obj);
+        auto* driver = obj.GetComponent<CarController>();
+        driver->destroyTime = 1;
+        Ref<GameObject> ahead;
+        if (c.carAhead) {
+            GameObject& other = world.Instantiate(*t.value(), Vec3(0, 0, 3), Identity(), cars);
+            other.GetComponent<CarController>()->moveSpeed = 0;  // broken down
+            ahead = Ref<GameObject>(&other);
+        }
+        Frames(30);
+        EXPECT_EQ(driver->waiting, c.waits);
+        EXPECT_NEAR(obj.position().z, c.waits ? 0.0f : 30 * 0.25f, 1e-3);
+        // Out of the way: it drives on, and is gone a second of driving later.
+        worker.SetPosition(Vec3(30, 0, 0));
+        if (ahead)
+            ahead->SetPosition(Vec3(-30, 0, 0));
+        Frames(c.waits ? 60 : 30);
+        ASSERT_TRUE(car) << "waiting does not use up its lifetime";
+        EXPECT_NEAR(obj.position().z, 60 * 0.25f, 1e-3);
+        Frames(1);
+        EXPECT_FALSE(car);
+        if (ahead)
+            world.Destroy(ahead.get());
     }
 }
 

@@ -2,6 +2,11 @@
 // tool and hides the chest; the tool is owned for good from the moment of payment, and a
 // chest opened once never runs its sequence again.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "game/state/SaveFormat.h"
 #include "game/world/ChestController.h"
@@ -11,6 +16,11 @@
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/MeshRenderer.h"
 #include "platform/storage/DataFolder.h"
+#include "platform/storage/Journal.h"
+#include "platform/storage/Storage.h"
+
+#include <algorithm>
+#include <mutex>
 #include "tests/game/world/UnlockFixture.h"
 
 namespace tw::test {
@@ -111,21 +121,48 @@ TEST(ChestLidTest, TheLidModelHingesAtItsBackAndTheOpenAngleLiftsItsFront) {
     EXPECT_GT(front.z, -0.1f) << "and back over the hinge";
 }
 
-// The game record is saved again later in the frame of payment, and that newer save goes
-// behind the chest's record in the writer's queue: the tool must be on the disk itself
-// before the chest's record says open, or a kill between the two writes loses it.
-TEST_F(ChestControllerTest, TheToolIsOnTheDiskBeforeTheChestIsRecordedOpen) {
+// Every commit's journal record, as the writer flushes it.
+std::mutex gRecordsMutex;
+std::vector<std::vector<FileSave>> gRecords;
+std::filesystem::path gJournal;
+
+void KeepRecords(WriteStep step) {
+    if (step != WriteStep::Journal)
+        return;
+    auto bytes = ReadWholeFile(gJournal, kMaxJournalBytes);
+    if (!bytes)
+        return;
+    JournalContent content = DecodeJournal(bytes.value());
+    std::lock_guard lock(gRecordsMutex);
+    if (!content.records.empty())
+        gRecords.push_back(std::move(content.records.back()));
+}
+
+// The tool is granted in the frame of payment, and that frame reaches the disk as one
+// commit: no commit says the chest is open without saying the tool is owned, so no kill
+// can keep an open chest without its tool.
+TEST_F(ChestControllerTest, TheCommitThatRecordsTheChestOpenHoldsTheTool) {
+    gJournal = data.path() / ".tw-journal";
+    gRecords.clear();
+    SetWriteStepHook(KeepRecords);
     StartWithChest();
-    bool toolOnDisk = false;
-    Lock().OnUnlock.AddListener([&] {
-        auto bytes = ReadWholeFile(data.path() / "GameData.save");
-        ASSERT_TRUE(bytes.ok()) << bytes.error();
-        auto record = DecodeGameData(bytes.value());
-        ASSERT_TRUE(record.ok()) << record.error();
-        toolOnDisk = record.value().ShovelUnlocked;
-    });
     PayChest();
-    EXPECT_TRUE(toolOnDisk);
+    world->System<Storage>().Flush();
+    SetWriteStepHook(nullptr);
+    std::lock_guard lock(gRecordsMutex);
+    int opened = 0;
+    for (const auto& record : gRecords) {
+        auto chest = std::find_if(record.begin(), record.end(),
+                                  [](const FileSave& f) { return f.name == "/Chest_3.save"; });
+        if (chest == record.end() || !DecodeSavedGame(chest->bytes).value().Unlocked)
+            continue;
+        ++opened;
+        auto game = std::find_if(record.begin(), record.end(),
+                                 [](const FileSave& f) { return f.name == "/GameData.save"; });
+        ASSERT_NE(game, record.end()) << "the chest opened in a commit without the game record";
+        EXPECT_TRUE(DecodeGameData(game->bytes).value().ShovelUnlocked);
+    }
+    EXPECT_EQ(opened, 1) << "the chest is recorded open once";
 }
 
 TEST_F(ChestControllerTest, AGameClosedDuringTheRewardKeepsTheTool) {
@@ -136,6 +173,60 @@ TEST_F(ChestControllerTest, AGameClosedDuringTheRewardKeepsTheTool) {
     EXPECT_TRUE(gdc->GameData.ShovelUnlocked);
     auto* chest = world->FindObjectOfType<ChestController>(true);
     EXPECT_FALSE(chest->gameObject().activeSelf());
+}
+
+// An open chest on disk means its tool is owned: beside a game record that is gone or
+// damaged (set aside, a fresh one played), the tool comes back at the next start.
+TEST_F(ChestControllerTest, AnOpenChestGivesItsToolBackToAFreshOrDamagedGameRecord) {
+    const std::filesystem::path record = data.path() / "GameData.save";
+    struct Damage {
+        const char* what;
+        std::function<void()> apply;
+        bool saved;  // false: a file the game cannot read at all is never saved over
+    };
+    const Damage damage[] = {
+        {"gone", [&] { std::filesystem::remove(record); }, true},
+        {"truncated", [&] { std::filesystem::resize_file(record, 40); }, true},
+        {"random bytes",
+         [&] { std::ofstream(record, std::ios::binary | std::ios::trunc) << "not a save stream"; },
+         true},
+        {"a FIFO",
+         [&] {
+             std::filesystem::remove(record);
+             ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+         },
+         false},
+        {"a folder",
+         [&] {
+             std::filesystem::remove(record);
+             std::filesystem::create_directory(record);
+         },
+         false},
+    };
+    for (size_t i = 0; i < std::size(damage); ++i) {
+        SCOPED_TRACE(damage[i].what);
+        if (!damage[i].saved)
+            std::filesystem::remove_all(record);  // the last case's FIFO or folder
+        WipeData();
+        StartWithChest();
+        PayChest();
+        Step(3.5);  // the whole reward
+        world->System<Storage>().Flush();
+        world.reset();
+        damage[i].apply();
+        testing::internal::CaptureStderr();
+        Start();
+        testing::internal::GetCapturedStderr();
+        auto* chest = world->FindObjectOfType<UnlockableChestController>(true);
+        ASSERT_NE(chest, nullptr);
+        EXPECT_EQ(chest->status, Status::Unlocked);
+        EXPECT_TRUE(gdc->GameData.ShovelUnlocked) << "the open chest's tool";
+        EXPECT_FALSE(gdc->GameData.AxeUnlocked) << "and nothing else";
+        if (damage[i].saved) {
+            EXPECT_TRUE(GameOnDisk().ShovelUnlocked) << "saved with it";
+        }
+    }
+    std::filesystem::remove_all(record);
 }
 
 TEST_F(ChestControllerTest, AChestWithoutAToolOrWithoutARewardModelGivesNothing) {

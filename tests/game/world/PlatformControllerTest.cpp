@@ -106,9 +106,9 @@ TEST_F(TileTest, AtEditTimeEveryNeighbourThatExistsIsOpen) {
 TEST_F(TileTest, AHitThatIsNoTileCountsOpen) {
     PlatformController& tile = AddTile(0, 0);
     GameObject& rock = world.CreateObject("Rock");
-    rock.layer = NameToLayer("PlatformParent");
-    rock.localPosition = Vec3(-12, 0, 0);
-    rock.AddComponent<BoxCollider>().size = Vec3(4);
+    rock.SetLayer(NameToLayer("PlatformParent"));
+    rock.SetLocalPosition(Vec3(-12, 0, 0));
+    rock.AddComponent<BoxCollider>().SetSize(Vec3(4));
     U(tile).status = Status::Unlocked;
     tile.SetPlatformCorners();
     EXPECT_EQ(Shown(tile), "Closed3");

@@ -83,9 +83,9 @@ TEST_P(RoadTableTest, RoadNeighboursChoosePiecesAndCentreAngle) {
             continue;
         if (std::string(c.foreign).find(side) != std::string::npos) {
             GameObject& post = world.CreateObject("Post");
-            post.layer = NameToLayer("Bridge");
-            post.localPosition = Vec3(cell.first * 12.0f, 0, cell.second * 12.0f);
-            post.AddComponent<BoxCollider>().size = Vec3(4);
+            post.SetLayer(NameToLayer("Bridge"));
+            post.SetLocalPosition(Vec3(cell.first * 12.0f, 0, cell.second * 12.0f));
+            post.AddComponent<BoxCollider>().SetSize(Vec3(4));
             continue;
         }
         PlatformController& n = AddTile(cell.first, cell.second);
@@ -150,7 +150,7 @@ TEST_F(RoadTest, LockedRoadTileShowsNoPiecesAndTileWithoutRoadLeavesItsRootAlone
     EXPECT_EQ(root.localScale.x, 0.0f) << "its root is still set to grow";
 
     GameObject& other = *n->RoadBack_1->parent();
-    other.localScale = Vec3(0.5f);
+    other.SetLocalScale(Vec3(0.5f));
     n->hasRoad = false;
     n->SetRoadStatus(0, true);
     EXPECT_EQ(Pieces(*n), "");
@@ -171,6 +171,52 @@ TEST_F(RoadTest, OpenedRoadGrowsInOverPointThreeSecondsAndNeighbourKeepsFullScal
     Frames(12);
     EXPECT_EQ(root.localScale, Vec3(1));
     EXPECT_EQ(neighbourRoot.localScale, Vec3(1));
+}
+
+// A tile turned on the island finds its road neighbours along its own axes and turns its
+// straight centre with it (front-back, local angles), except the left-right one, which is
+// set in world angles: on an unturned tile the two agree, so only a turned tile tells them
+// apart.
+struct TurnedRoadCase {
+    float yaw;
+    std::pair<int, int> cells[2];  // the road neighbours, in world grid cells
+    const char* pieces;
+    Vec3 worldEuler;  // the straight centre's world angles
+};
+
+const TurnedRoadCase kTurnedRoads[] = {
+    {90, {{0, 1}, {0, -1}}, "R1 R2 L1 L2 Continue", {-90, 0, -90}},
+    {90, {{1, 0}, {-1, 0}}, "F1 F2 B1 B2 Continue", {-90, 180, -90}},
+    {180, {{1, 0}, {-1, 0}}, "R1 R2 L1 L2 Continue", {-90, 0, -90}},
+    {270, {{1, 0}, {-1, 0}}, "F1 F2 B1 B2 Continue", {-90, 0, -90}},
+    {270, {{0, 1}, {0, -1}}, "R1 R2 L1 L2 Continue", {-90, 0, -90}},
+};
+
+TEST_F(RoadTest, TurnedTileRunsItsStraightRoadAlongItsOwnSides) {
+    int apart = 0;  // each case out of the others' reach
+    for (const TurnedRoadCase& c : kTurnedRoads) {
+        apart += 10;
+        PlatformController& tile = AddTile(apart, 0);
+        tile.transform().SetLocalEulerAngles(Vec3(0, c.yaw, 0));
+        tile.hasRoad = true;
+        U(tile).status = Status::Unlocked;
+        for (const auto& [x, z] : c.cells) {
+            PlatformController& n = AddTile(apart + x, z);
+            n.hasRoad = true;
+            U(n).status = Status::Unlocked;
+        }
+        tile.SetPlatformCorners();
+        tile.SetRoadStatus(0, false);
+        const std::string where = "yaw " + std::to_string(static_cast<int>(c.yaw)) +
+                                  ", neighbours at " + std::to_string(c.cells[0].first) + "," +
+                                  std::to_string(c.cells[0].second);
+        EXPECT_EQ(Pieces(tile), c.pieces) << where;
+        ASSERT_TRUE(tile.RoadContinue_Center->activeSelf()) << where;
+        const Quat q = tile.RoadContinue_Center->rotation();
+        EXPECT_GT(std::abs(glm::dot(q, Euler(c.worldEuler))), 0.9999f)
+            << where << ": world angles " << EulerAngles(q).x << ", " << EulerAngles(q).y << ", "
+            << EulerAngles(q).z;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "game/flow/GameDataController.h"
+#include "game/flow/LevelController.h"
+#include "game/guidance/GuiadanceController.h"
 #include "game/state/SaveFormat.h"
 #include "game/world/PlatformController.h"
 #include "game/world/UnlockableController.h"
@@ -80,6 +82,10 @@ TEST_F(SmallIslandTest, AutoplayPaysForTwoTilesTheBridgeAndTheChestAndARestartKe
     EXPECT_EQ(Unlockable("Land_4").status, Status::Locked) << "the road's last tile is not paid";
     EXPECT_EQ(Unlockable("Land_19").status, Status::Locked) << "the bridge opened its landing";
     EXPECT_EQ(Unlockable("Land_20").status, Status::Disable);
+    GameObject* guidance = world->Find("/Guidance");
+    ASSERT_NE(guidance, nullptr);
+    ASSERT_NE(guidance->Find("BridgeArrow"), nullptr);
+    EXPECT_FALSE(guidance->Find("BridgeArrow")->activeSelf()) << "the bridge is open";
     Models::GameData record = Record();
     EXPECT_TRUE(record.ShovelUnlocked);
     EXPECT_EQ(record.GetMaterialCount(MaterialType::Coin), 60 - 10 - 20 - 15 - 10);
@@ -103,6 +109,28 @@ TEST_F(SmallIslandTest, AutoplayPaysForTwoTilesTheBridgeAndTheChestAndARestartKe
     EXPECT_EQ(road.look.chosen, true);
     EXPECT_EQ(GameDataController::Instance->GameData.TotalLevel, level) << "no unlock counted";
     EXPECT_EQ(GameDataController::Instance->GameData.GetMaterialCount(MaterialType::Coin), 5);
+}
+
+// The bridge hint follows the first road tile whatever the player holds then: a player who
+// spent the welcome coins elsewhere first still reads it, and no guide is left waiting at the
+// head of the queue for coins the island may no longer hand out.
+TEST_F(SmallIslandTest, BridgeHintShowsAfterTheRoadTileWithFewCoinsLeft) {
+    Start(false);
+    Frames(60 * 8);  // the welcome guide runs its time and hands out its coins
+    ASSERT_TRUE(GameDataController::Instance);
+    GameDataController::Instance->GameData.SetMaterial(MaterialType::Coin, 0);
+    Unlockable("Land_3").Unlock(true);
+    GuiadanceController* guidance = LevelController::instance->guiadanceController.get();
+    ASSERT_NE(guidance, nullptr);
+    bool shown = false;
+    for (int i = 0; i < 60 * 4 && !shown; ++i) {
+        Frames(1);
+        shown = guidance->ui->activeSelf() && guidance->desc &&
+                guidance->desc->text.find("bridge") != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << "the hint waits at the head of the queue";
+    Frames(60 * 6);
+    EXPECT_TRUE(guidance->guides.empty()) << "it moves on after its time";
 }
 
 }  // namespace

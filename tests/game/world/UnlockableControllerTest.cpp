@@ -3,12 +3,16 @@
 // quiet restore from a save file, and the save file's own rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/guidance/GuidanceItemController.h"
+#include "game/state/SaveFormat.h"
 #include "game/world/EditTime.h"
 #include "game/world/PlatformsController.h"
 #include "game/world/UnlockableChestController.h"
 #include "game/world/UnlockablePlatformController.h"
 #include "platform/feedback/FeedbackPlayer.h"
+#include "platform/storage/DataFolder.h"
 #include "tests/game/world/UnlockFixture.h"
 
 namespace tw::test {
@@ -217,6 +221,40 @@ TEST_F(UnlockableControllerTest, EachKindPlaysItsOwnFeedbackSet) {
         U("/Shop").Unlock(true);
         for (const char* other : {"AreaUnlock", "BuildingUnlock", "ChestOpen"})
             EXPECT_EQ(Feedback(other).IsPlaying(), std::string(other) == set) << other;
+    }
+}
+
+// A record the level cannot use is refused whole, like a damaged one: kept in rejected/ with
+// one line naming the field, and the object starts unpaid with a file of its own size.
+TEST_F(UnlockableControllerTest, ARecordOutOfTheLevelsRangeIsSetAsideAndTheObjectStartsUnpaid) {
+    struct Case {
+        std::vector<int32_t> paid;
+        const char* says;
+    };
+    const Case cases[] = {
+        {std::vector<int32_t>(100000, 0),
+         "field PaidMaterials: 100000 entries for a price list of 1"},
+        {{-1}, "field PaidMaterials[0]: -1 is below 0"},
+        {{11}, "field PaidMaterials[0]: 11 is beyond its price of 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        WipeData();
+        SavedGameRecord r;
+        r.PaidMaterials = c.paid;
+        const std::vector<uint8_t> bytes = EncodeSavedGame(r);
+        ASSERT_TRUE(WriteFileAtomically(data.path() / "Building_0.save", bytes).ok());
+        testing::internal::CaptureStderr();
+        Start();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Building_0.save: " + std::string(c.says)), std::string::npos) << said;
+        EXPECT_EQ(OnDisk("Building_0").PaidMaterials, std::vector<int32_t>{0});
+        bool kept = false;
+        for (const auto& e : std::filesystem::directory_iterator(data.path() / "rejected")) {
+            auto kept_bytes = ReadWholeFile(e.path());
+            kept |= kept_bytes.ok() && kept_bytes.value() == bytes;
+        }
+        EXPECT_TRUE(kept) << "the player's bytes are kept";
     }
 }
 

@@ -143,10 +143,10 @@ TEST_F(LifecycleTest, SurvivorsKeepTheirSubtreeAcrossSceneLoads) {
 
 TEST_F(LifecycleTest, TransformsComposeInTheGameConvention) {
     auto& parent = world.CreateObject("P");
-    parent.localPosition = {10, 0, 0};
+    parent.SetLocalPosition({10, 0, 0});
     parent.SetLocalEulerAngles({0, 90, 0});
     auto& child = world.CreateObject("C", &parent);
-    child.localPosition = {0, 0, 1};
+    child.SetLocalPosition({0, 0, 1});
     // A positive yaw turns +z toward +x.
     const Vec3 p = child.position();
     EXPECT_NEAR(p.x, 11, 1e-5);
@@ -163,25 +163,25 @@ TEST_F(LifecycleTest, WorldPosesFollowEveryChangeAboveThem) {
     auto& top = world.CreateObject("Top");
     auto& mid = world.CreateObject("Mid", &top);
     auto& leaf = world.CreateObject("Leaf", &mid);
-    leaf.localPosition = {0, 0, 1};
+    leaf.SetLocalPosition({0, 0, 1});
     auto near = [&](Vec3 want) {
         const Vec3 p = leaf.position();
         return glm::length(p - want) < 1e-4f;
     };
     EXPECT_TRUE(near({0, 0, 1}));
-    top.localPosition.x += 5;  // a field written directly, two levels up
+    top.SetLocalPosition(top.localPosition + Vec3((5), 0, 0));  // moved two levels up
     EXPECT_TRUE(near({5, 0, 1}));
     mid.SetLocalEulerAngles({0, 90, 0});
     EXPECT_TRUE(near({6, 0, 0}));
-    top.localScale = Vec3(2);
+    top.SetLocalScale(Vec3(2));
     EXPECT_TRUE(near({7, 0, 0}));
     EXPECT_NEAR(leaf.lossyScale().x, 2, 1e-6);
-    leaf.localPosition.z = 2;
+    leaf.SetLocalPosition(Vec3(leaf.localPosition.x, leaf.localPosition.y, (2)));
     EXPECT_TRUE(near({9, 0, 0}));
     EXPECT_NEAR(leaf.eulerAngles().y, 90, 1e-3);
     // A new parent, keeping the local pose, puts the leaf under the other branch.
     auto& other = world.CreateObject("Other");
-    other.localPosition = {0, 3, 0};
+    other.SetLocalPosition({0, 3, 0});
     leaf.SetParent(&other, false);
     EXPECT_TRUE(near({0, 3, 2}));
     EXPECT_NEAR(leaf.eulerAngles().y, 0, 1e-3);

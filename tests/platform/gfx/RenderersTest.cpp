@@ -73,7 +73,7 @@ TEST_F(RenderersTest, TrailLaysPointsWhileEmittingAndFadesOutAfterStopping) {
     // Moving 0.1 per frame, beyond the minimum spacing: one point a frame.
     trail.emitting = true;
     for (int i = 0; i < 10; ++i) {
-        tool.localPosition.x += 0.1f;
+        tool.SetLocalPosition(tool.localPosition + Vec3((0.1f), 0, 0));
         Frames(1);
     }
     EXPECT_EQ(trail.points().size(), 10u);
@@ -83,7 +83,7 @@ TEST_F(RenderersTest, TrailLaysPointsWhileEmittingAndFadesOutAfterStopping) {
     EXPECT_NEAR(trail.points().back().position.x, 1.0f, 1e-5f);
     // Stopped, nothing new is laid and what is left ages out.
     trail.emitting = false;
-    tool.localPosition.x += 1;
+    tool.SetLocalPosition(tool.localPosition + Vec3((1), 0, 0));
     Frames(31);
     EXPECT_TRUE(trail.points().empty());
 }
@@ -92,7 +92,7 @@ class DrawListTest : public SceneFixture {
 protected:
     ModelRenderer& Add(const char* model, Color c, Vec3 pos = Vec3(0), bool shadows = true) {
         auto& o = world.CreateObject(model);
-        o.localPosition = pos;
+        o.SetLocalPosition(pos);
         auto& r = o.AddComponent<MeshRenderer>();
         r.model = ModelName(model);
         r.color = c;
@@ -171,10 +171,10 @@ TEST_F(DrawListTest, ModelsOutsideTheViewAreLeftOutAndTheirBatchesWithThem) {
 
 TEST_F(DrawListTest, InstancesCarryWorldTransformsAndBlendWeights) {
     auto& parent = world.CreateObject("Parent");
-    parent.localPosition = Vec3(10, 0, 0);
-    parent.localScale = Vec3(2);
+    parent.SetLocalPosition(Vec3(10, 0, 0));
+    parent.SetLocalScale(Vec3(2));
     auto& child = world.CreateObject("Grave", &parent);
-    child.localPosition = Vec3(1, 0, 0);
+    child.SetLocalPosition(Vec3(1, 0, 0));
     auto& g = child.AddComponent<SkinnedMeshRenderer>();
     g.SetBlendShapeWeight(0, 50);
     list.Build(world, view);
@@ -191,7 +191,7 @@ TEST_F(DrawListTest, TrailsBecomeCameraFacingStripsThatNarrowWithAge) {
     trail.time = 1;
     trail.width = 0.5f;
     for (int i = 0; i < 5; ++i) {
-        tool.localPosition.x += 0.2f;
+        tool.SetLocalPosition(tool.localPosition + Vec3((0.2f), 0, 0));
         Frames(1);
     }
     view.position = Vec3(0, 0, -10);

@@ -168,8 +168,8 @@ TEST_F(PhysicsTest, ChangingBodyAndColliderFieldsAtRunTime) {
 
     // Turned kinematic, the coin stays where it is; a bigger trigger radius pushes nothing.
     rb.isKinematic = true;
-    sphere.radius = 2;
-    sphere.isTrigger = true;
+    sphere.SetRadius(2);
+    sphere.SetIsTrigger(true);
     auto& log = AddLog(floor, "floor");
     log.logStays = false;
     Steps(20);
@@ -181,8 +181,8 @@ TEST_F(PhysicsTest, ChangingBodyAndColliderFieldsAtRunTime) {
     journal.Clear();
     rb.isKinematic = false;
     rb.useGravity = false;
-    sphere.isTrigger = false;
-    sphere.radius = 0.25f;
+    sphere.SetIsTrigger(false);
+    sphere.SetRadius(0.25f);
     rb.SetVelocity(Vec3(0));
     coin.SetPosition({0, 3, 0});
     Steps(20);

@@ -168,7 +168,7 @@ TEST_F(PhysicsTest, AMovedStaticTriggerMeetsABodyWhereItWent) {
     AddBody(cart, false, true);
     Steps(2);
     EXPECT_TRUE(journal.lines.empty());
-    holder.localPosition = {10, 0, 0};
+    holder.SetLocalPosition({10, 0, 0});
     Steps(1);
     EXPECT_EQ(journal.lines, (Lines{"zone: TriggerEnter Cart @3"}));
 }
@@ -224,11 +224,11 @@ TEST_F(PhysicsTest, RestingContactsReportOneEnterAndNoFlicker) {
     AddSphere(ball, 0.25f);
     auto& pill = Object("Pill", {10, 2, 0});
     auto& capsule = pill.AddComponent<CapsuleCollider>();
-    capsule.radius = 0.4f;
-    capsule.height = 2;
+    capsule.SetRadius(0.4f);
+    capsule.SetHeight(2);
     auto& lying = Object("Lying", {15, 1, 0});
     auto& side = lying.AddComponent<CapsuleCollider>();
-    side.direction = 0;
+    side.SetDirection(0);
     for (GameObject* o : {&box, &ball, &pill, &lying}) {
         AddBody(*o).constraints = RigidbodyConstraints::FreezeRotation;
         AddLog(*o, o->name);
@@ -249,8 +249,8 @@ TEST_F(PhysicsTest, ChildCollidersReportToTheirObjectAndToTheBody) {
     // carrying a second solid collider, all moving with the body.
     auto& worker = Object("Worker", {0, 0, 0});
     auto& capsule = worker.AddComponent<CapsuleCollider>();
-    capsule.radius = 0.4f;
-    capsule.height = 2;
+    capsule.SetRadius(0.4f);
+    capsule.SetHeight(2);
     auto& rb = AddBody(worker, false);
     auto& hand = Object("Hand", {1.05f, 0, 0}, &worker);
     AddSphere(hand, 0.2f, true);
@@ -303,8 +303,8 @@ TEST_F(PhysicsTest, ChildCollidersReportToTheirObjectAndToTheBody) {
 class LayerTest : public PhysicsTest {
 protected:
     LayerTest() {
-        floor.layer = NameToLayer("Floor");
-        crate.layer = NameToLayer("Item");
+        floor.SetLayer(NameToLayer("Floor"));
+        crate.SetLayer(NameToLayer("Item"));
         AddBox(floor, {10, 1, 10});
         AddBox(crate);
         AddBody(crate);

@@ -71,14 +71,14 @@ protected:
     }
     BoxCollider& AddBox(GameObject& o, Vec3 size = Vec3(1), bool trigger = false) {
         auto& b = o.AddComponent<BoxCollider>();
-        b.size = size;
-        b.isTrigger = trigger;
+        b.SetSize(size);
+        b.SetIsTrigger(trigger);
         return b;
     }
     SphereCollider& AddSphere(GameObject& o, float radius = 0.5f, bool trigger = false) {
         auto& s = o.AddComponent<SphereCollider>();
-        s.radius = radius;
-        s.isTrigger = trigger;
+        s.SetRadius(radius);
+        s.SetIsTrigger(trigger);
         return s;
     }
     Rigidbody& AddBody(GameObject& o, bool gravity = true, bool kinematic = false) {

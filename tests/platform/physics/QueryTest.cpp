@@ -51,14 +51,14 @@ TEST_F(RowTest, ARayFromInsideAColliderDoesNotHitIt) {
 }
 
 TEST_F(RowTest, TriggersAndLayersFilterHits) {
-    far.layer = NameToLayer("Floor");
+    far.SetLayer(NameToLayer("Floor"));
     EXPECT_EQ(
         Names(physics.RaycastAll({1, 0, 0}, {1, 0, 0}, 100, kAllLayers, QueryTriggers::Ignore)),
         (NameList{"Near", "Far"}));
     EXPECT_EQ(Names(physics.RaycastAll({1, 0, 0}, {1, 0, 0}, 100, GetMask({"Floor"}))),
               (NameList{"Far"}));
     // "Ignore Raycast" is left out of the default mask only.
-    near.layer = NameToLayer("Ignore Raycast");
+    near.SetLayer(NameToLayer("Ignore Raycast"));
     EXPECT_EQ(physics.Raycast({1, 0, 0}, {1, 0, 0})->gameObject()->name, "Mist");
     EXPECT_EQ(physics.Raycast({1, 0, 0}, {1, 0, 0}, 100, kAllLayers)->gameObject()->name, "Near");
     // The distance limit holds.
@@ -149,7 +149,7 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformAndScale) {
     EXPECT_NEAR(physics.Raycast({0, 0, 0}, {0, 0, 1})->distance, 4.5f, 1e-4);
 
     // Scale applies to the shape, and the bounds agree.
-    wall.localScale = {1, 1, 4};
+    wall.SetLocalScale({1, 1, 4});
     Steps(1);
     EXPECT_NEAR(physics.Raycast({0, 0, 0}, {0, 0, 1})->distance, 3, 1e-4);
     EXPECT_EQ(box.bounds().extents, Vec3(0.5f, 0.5f, 2));
@@ -165,7 +165,7 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformAndScale) {
     auto& parent = Object("Parent", {0, 0, 0});
     wall.SetParent(&parent);
     parent.SetPosition({0, 0, 2});
-    box.size = {1, 1, 2};
+    box.SetSize({1, 1, 2});
     Steps(1);
     EXPECT_NEAR(physics.Raycast({0, 0, 0}, {0, 0, 1})->distance, 6, 1e-4);
 
@@ -173,9 +173,9 @@ TEST_F(PhysicsTest, CollidersFollowTheirTransformAndScale) {
     auto& pill = Object("Pill", {10, 0, 0});
     pill.SetEulerAngles({0, 0, 90});
     auto& capsule = pill.AddComponent<CapsuleCollider>();
-    capsule.center = {0, 1, 0};
-    capsule.radius = 0.5f;
-    capsule.height = 3;
+    capsule.SetCenter({0, 1, 0});
+    capsule.SetRadius(0.5f);
+    capsule.SetHeight(3);
     const Bounds b = capsule.bounds();
     EXPECT_NEAR(b.center.x, 9, 1e-5);
     EXPECT_NEAR(b.extents.x, 1.5f, 1e-5);
@@ -207,14 +207,14 @@ TEST_F(PhysicsTest, StaticCollidersSharingAncestorsFollowEachChangeAboveThem) {
     EXPECT_NEAR(distanceTo(3), 9.5f, 1e-4);
 
     // The top object moves: both children follow, the collider elsewhere stays.
-    yard.localPosition = {0, 0, 5};
+    yard.SetLocalPosition({0, 0, 5});
     Steps(1);
     EXPECT_NEAR(distanceTo(-3), 14.5f, 1e-4);
     EXPECT_NEAR(distanceTo(3), 14.5f, 1e-4);
     EXPECT_NEAR(distanceTo(0), 9.5f, 1e-4);
 
     // A scale in the middle of the chain reshapes both.
-    row.localScale = {1, 1, 3};
+    row.SetLocalScale({1, 1, 3});
     Steps(1);
     EXPECT_NEAR(distanceTo(-3), 13.5f, 1e-4);
     EXPECT_NEAR(distanceTo(3), 13.5f, 1e-4);
@@ -228,10 +228,37 @@ TEST_F(PhysicsTest, StaticCollidersSharingAncestorsFollowEachChangeAboveThem) {
     world.Destroy(&yard);
     Steps(1);
     EXPECT_LT(distanceTo(-3), 0);
-    cart.localPosition = {0, 0, 30};
+    cart.SetLocalPosition({0, 0, 30});
     Steps(1);
     EXPECT_NEAR(distanceTo(3), before + 10, 1e-4);
     EXPECT_NEAR(distanceTo(0), 9.5f, 1e-4);
+}
+
+TEST_F(PhysicsTest, ALayerTriggerFlagOrShapeChangedOnAStandingColliderTakesEffect) {
+    // Nothing moves here: each change alone must reach the physics world by the next step.
+    auto& wall = Object("Wall", {0, 0, 10});
+    BoxCollider& box = AddBox(wall);
+    Steps(1);
+    auto distance = [&](uint32_t mask = ~0u, bool withTriggers = true) {
+        auto hit = physics.Raycast({0, 0, 0}, {0, 0, 1}, 100, mask,
+                                   withTriggers ? QueryTriggers::Collide : QueryTriggers::Ignore);
+        return hit ? hit->distance : -1.0f;
+    };
+    EXPECT_NEAR(distance(), 9.5f, 1e-4);
+    wall.SetLayer(5);
+    Steps(1);
+    EXPECT_LT(distance(~(1u << 5)), 0) << "the layer left out of the query";
+    EXPECT_NEAR(distance(1u << 5), 9.5f, 1e-4);
+    box.SetIsTrigger(true);
+    Steps(1);
+    EXPECT_LT(distance(~0u, false), 0) << "now a trigger";
+    box.SetIsTrigger(false);
+    box.SetSize({1, 1, 4});
+    Steps(1);
+    EXPECT_NEAR(distance(), 8, 1e-4) << "a deeper box";
+    box.SetCenter({0, 0, -2});
+    Steps(1);
+    EXPECT_NEAR(distance(), 6, 1e-4);
 }
 
 TEST_F(PhysicsTest, QueriesNameTheChildColliderOfABody) {

@@ -87,8 +87,8 @@ TEST(PhysicsSceneData, BrokenFieldsAreRejectedWithTheirPlace) {
 TEST_F(PhysicsTest, ValuesAShapeCannotTakeAreNamedAndReadAsTheEngineReadsThem) {
     auto& pill = Object("Pill", {0, 0, 0});
     auto& capsule = pill.AddComponent<CapsuleCollider>();
-    capsule.direction = 7;
-    capsule.height = 4;
+    capsule.SetDirection(7);
+    capsule.SetHeight(4);
     auto& crate = Object("Crate", {5, 0, 0});
     AddBox(crate, {-2, 2, 2});
     AddBody(crate, false).mass = 0;

@@ -341,7 +341,14 @@ TEST_F(SceneLoaderTest, SmallFilesCannotAskForHugeMemory) {
               std::string::npos)
         << list.error();
 
-    // A template of 1,000 objects named 51 times in a 2 KB scene.
+    // A template of 1,000 objects named 51 times in a 2 KB scene, against a limit lowered to
+    // 50,000 (the real one is a million, which a test should not build).
+    EXPECT_GE(kMaxObjectsPerLoad, 1000000) << "a 1,600-tile island must load";
+    struct Limit {
+        int64_t saved = ObjectsPerLoadLimit();
+        Limit() { ObjectsPerLoadLimit() = 50000; }
+        ~Limit() { ObjectsPerLoadLimit() = saved; }
+    } limit;
     const auto templates = scratch.path() / "templates";
     std::filesystem::create_directories(templates);
     std::string crowd = R"({"template":{"name":"Crowd","children":[{})";

@@ -160,7 +160,7 @@ TEST_F(TweenTest, DefaultsEaseOutQuadAndKillOnComplete) {
 
 TEST_F(TweenTest, PunchSwingsToStartPlusPunchFirstAndEndsExactlyAtStart) {
     auto& obj = world.CreateObject("Icon");
-    obj.localScale = Vec3(1.1f, 0.9f, 1.3f);
+    obj.SetLocalScale(Vec3(1.1f, 0.9f, 1.3f));
     const Vec3 start = obj.localScale;
     // N = int(10 x 0.3) = 3 swings lasting 1/6, 2/6 and 3/6 of 0.3 s: the first ends at 0.05 s.
     Tween t = tween::PunchScale(obj, Vec3(0.3f), 0.3f, 10, 1);
@@ -179,7 +179,7 @@ TEST_F(TweenTest, PunchSwingsToStartPlusPunchFirstAndEndsExactlyAtStart) {
 
 TEST_F(TweenTest, PunchesOfPositionAndRotationEndExactlyAtTheirStart) {
     auto& obj = world.CreateObject("Lid");
-    obj.localPosition = {1.5f, -2.25f, 3.1f};
+    obj.SetLocalPosition({1.5f, -2.25f, 3.1f});
     obj.SetLocalEulerAngles({12, 34, 56});
     const Vec3 p0 = obj.localPosition;
     const Quat r0 = obj.localRotation;
@@ -224,7 +224,7 @@ TEST_F(TweenTest, JumpRisesJumpPowerAboveTheStraightLine) {
 
 TEST_F(TweenTest, JumpEaseBendsTheWholeArcAndLandsOnTarget) {
     auto& parent = world.CreateObject("Pile");
-    parent.localPosition = {10, 0, 0};
+    parent.SetLocalPosition({10, 0, 0});
     auto& obj = world.CreateObject("Item", &parent);
     tween::LocalJump(obj, {0, 2, 0}, 1, 1, 1).SetEase(Ease::InQuad);
     Frames(4, kEighth);
@@ -275,7 +275,7 @@ TEST_F(TweenTest, FastRotateInterpolatesEachEulerAngle) {
 
 TEST_F(TweenTest, RewindReturnsToStartAndPauses) {
     auto& obj = world.CreateObject("Icon");
-    obj.localPosition = {1, 2, 3};
+    obj.SetLocalPosition({1, 2, 3});
     Tween t = tween::LocalMove(obj, {5, 2, 3}, 1).SetEase(Ease::Linear);
     Frames(4, kEighth);
     ASSERT_NEAR(obj.localPosition.x, 3, 1e-5f);
@@ -338,7 +338,7 @@ TEST_F(TweenTest, ATweenRewoundEarlierDoesNotPutBackAStaleStart) {
     Frames(2);
     tween::RewindAll(icon);
     ASSERT_EQ(icon.localScale, Vec3(1));
-    icon.localScale = Vec3(2);  // the icon's rest scale changes
+    icon.SetLocalScale(Vec3(2));  // the icon's rest scale changes
     tween::RewindAll(icon);
     EXPECT_EQ(icon.localScale, Vec3(2));
     tween::PunchScale(icon, Vec3(0.3f), 0.3f);

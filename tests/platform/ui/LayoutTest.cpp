@@ -112,7 +112,7 @@ TEST_F(LayoutTest, ChildrenLayOutInsideTheNearestParentRect) {
     panel.size = {400, 200};  // centred: canvas rect (340, 860, 400, 200)
     // A plain grouping object between panel and icon does not break the chain.
     GameObject& group = world.CreateObject("Group", &panel.gameObject());
-    group.localPosition = Vec3(999, 999, 0);
+    group.SetLocalPosition(Vec3(999, 999, 0));
     RectTransform& icon = AddElement("Icon", &group);
     icon.anchor = {0, 1};
     icon.anchoredPosition = {10, -10};

@@ -1,0 +1,160 @@
+// The data folder's journal: what counts as a complete record (a cut or a changed byte
+// anywhere makes it torn), and the start-up replay: a complete record applied and a torn one
+// dropped, a record naming a file outside the folder refused, and a record whose files the
+// device will not take kept for the game to commit again.
+#include "platform/storage/Journal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/World.h"
+#include "platform/storage/DataFolder.h"
+#include "platform/storage/Storage.h"
+#include "support/SceneFixture.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const std::vector<FileSave> kFrame = {{"/Land_12.save", Bytes("paid 30, open")},
+                                      {"/GameData.save", Bytes("wood 0")}};
+const std::vector<FileSave> kLater = {{"/GameData.save", Bytes("wood 4")}};
+
+std::vector<uint8_t> TwoRecords() {
+    std::vector<uint8_t> j = EncodeJournalRecord(kFrame);
+    const std::vector<uint8_t> second = EncodeJournalRecord(kLater);
+    j.insert(j.end(), second.begin(), second.end());
+    return j;
+}
+
+TEST(JournalTest, OnlyWholeUnchangedRecordsCount) {
+    const std::vector<uint8_t> journal = TwoRecords();
+    const size_t first = EncodeJournalRecord(kFrame).size();
+    // Cut at every length: a record counts only once its last byte is there.
+    for (size_t cut = 0; cut <= journal.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const JournalContent c = DecodeJournal(std::span(journal).first(cut));
+        const size_t whole = cut == journal.size() ? 2 : cut >= first ? 1 : 0;
+        ASSERT_EQ(c.records.size(), whole);
+        EXPECT_EQ(c.tornTail, cut != first && cut != journal.size() && cut != 0);
+        if (whole >= 1) {
+            EXPECT_EQ(c.records[0], kFrame);
+        }
+        if (whole == 2) {
+            EXPECT_EQ(c.records[1], kLater);
+        }
+    }
+    // A changed byte anywhere in the first record makes it, and so all after it, torn.
+    for (size_t at = 0; at < first; ++at) {
+        SCOPED_TRACE("byte " + std::to_string(at) + " changed");
+        std::vector<uint8_t> damaged = journal;
+        damaged[at] ^= 0x40;
+        const JournalContent c = DecodeJournal(damaged);
+        EXPECT_TRUE(c.records.empty());
+        EXPECT_TRUE(c.tornTail);
+    }
+    // Not a journal at all, or a size far beyond what follows.
+    for (const std::vector<uint8_t>& junk :
+         {Bytes("not a journal"), std::vector<uint8_t>{'T', 'W', 'J', '1', 1, 0, 0, 0, 0xFF, 0xFF,
+                                                       0xFF, 0xFF, 0, 0, 0, 0}}) {
+        const JournalContent c = DecodeJournal(junk);
+        EXPECT_TRUE(c.records.empty());
+        EXPECT_TRUE(c.tornTail);
+    }
+}
+
+TEST(JournalTest, TheStartAppliesCompleteRecordsAndDropsATornOne) {
+    TempFolder data;
+    ASSERT_TRUE(DataFolder(data.path()).Write("/Land_12.save", Bytes("paid 20")).ok());
+    ASSERT_TRUE(DataFolder(data.path()).Write("/GameData.save", Bytes("wood 10")).ok());
+    std::vector<uint8_t> journal = TwoRecords();
+    const std::vector<uint8_t> torn = EncodeJournalRecord({{{"/GameData.save", Bytes("x")}}});
+    journal.insert(journal.end(), torn.begin(), torn.end() - 3);
+    ASSERT_TRUE(WriteFileAtomically(data.path() / ".tw-journal", journal).ok());
+
+    ::testing::internal::CaptureStderr();
+    {
+        World world(WorldSettings{TestAssetRoot(), data.path(), {}, 1});
+        Storage& storage = world.System<Storage>();
+        // Before anything reads: both records are in place, the newest bytes last.
+        EXPECT_EQ(storage.Load("/GameData.save").bytes, Bytes("wood 4"));
+        EXPECT_EQ(storage.Load("/Land_12.save").bytes, Bytes("paid 30, open"));
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("never complete"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(Slurp(data.path() / "GameData.save"), "wood 4");
+    EXPECT_EQ(fs::file_size(data.path() / ".tw-journal"), 0u);
+    EXPECT_EQ(DataFolder(data.path()).List(),
+              (std::vector<std::string>{"/GameData.save", "/Land_12.save"}))
+        << "the journal is not a save";
+}
+
+TEST(JournalTest, ARecordNamingAFileOutsideTheFolderIsKeptAsideNotApplied) {
+    TempFolder data;
+    const std::vector<FileSave> hostile = {{"/Land_0.save", Bytes("fine")},
+                                           {"/../outside.save", Bytes("escape")}};
+    ASSERT_TRUE(WriteFileAtomically(data.path() / ".tw-journal", EncodeJournalRecord(hostile)));
+    const tw::Journal::Replay replay = tw::Journal(data.path()).ReplayAtStart();
+    EXPECT_NE(replay.message.find("outside.save"), std::string::npos) << replay.message;
+    EXPECT_NE(replay.message.find("not applied"), std::string::npos) << replay.message;
+    EXPECT_FALSE(fs::exists(data.path() / "Land_0.save"));
+    EXPECT_FALSE(fs::exists(data.path().parent_path() / "outside.save"));
+    EXPECT_FALSE(fs::exists(data.path() / ".tw-journal"));
+    ASSERT_TRUE(fs::exists(data.path() / "rejected"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.path() / "rejected"), {}), 1);
+}
+
+TEST(JournalTest, FilesTheDeviceWillNotTakeAtTheStartStayInTheJournalAndReadAsSaved) {
+    TempFolder data;
+    fs::create_directories(data.path() / "GameData.save" / "inside");  // a rename cannot land
+    ASSERT_TRUE(WriteFileAtomically(data.path() / ".tw-journal", EncodeJournalRecord(kFrame)));
+    ::testing::internal::CaptureStderr();
+    {
+        World world(WorldSettings{TestAssetRoot(), data.path(), {}, 1});
+        Storage& storage = world.System<Storage>();
+        EXPECT_EQ(storage.Load("/Land_12.save").bytes, Bytes("paid 30, open"));
+        EXPECT_EQ(storage.PendingSaves(), 2u) << "committed again with this run's saves";
+        EXPECT_GT(fs::file_size(data.path() / ".tw-journal"), 0u) << "nothing of it is lost";
+        fs::remove_all(data.path() / "GameData.save");  // the device recovers
+        storage.Flush();
+        EXPECT_EQ(storage.PendingSaves(), 0u);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("written again"), std::string::npos) << said;
+    EXPECT_EQ(Slurp(data.path() / "GameData.save"), "wood 0");
+    EXPECT_EQ(Slurp(data.path() / "Land_12.save"), "paid 30, open");
+    EXPECT_EQ(fs::file_size(data.path() / ".tw-journal"), 0u);
+}
+
+TEST(JournalTest, BehindARecordNotYetPutInPlaceEvenUnchangedFilesAreRecorded) {
+    TempFolder data;
+    ASSERT_TRUE(DataFolder(data.path()).Write("/X.save", Bytes("B0")).ok());
+    fs::create_directories(data.path() / "Y.save" / "inside");  // its rename fails
+    tw::Journal journal(data.path());
+    // Y fails before X is put in place, so X is still B0 on disk, B1 in the record.
+    EXPECT_FALSE(journal.Commit({{{"/Y.save", Bytes("C1")}, {"/X.save", Bytes("B1")}}}).ok());
+    // The game set X back to B0: equal to the disk, but the record above says B1.
+    EXPECT_FALSE(journal.Commit({{{"/Y.save", Bytes("C1")}, {"/X.save", Bytes("B0")}}}).ok());
+    fs::remove_all(data.path() / "Y.save");
+    // Killed here: the next start applies both records in order.
+    const tw::Journal::Replay replay = tw::Journal(data.path()).ReplayAtStart();
+    EXPECT_EQ(replay.records, 2u);
+    EXPECT_EQ(Slurp(data.path() / "X.save"), "B0") << "the newest bytes win";
+    EXPECT_EQ(Slurp(data.path() / "Y.save"), "C1");
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/core/MessageText.h"
+#include "platform/gfx/RenderSettings.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace tw::app {
@@ -27,6 +28,7 @@ const char* Usage() {
            "  --assets DIR          level data folder (default: the game's assets)\n"
            "  --config FILE         settings file with the platform kits' keys\n"
            "  --seed N              seed of the game's random numbers (default 1)\n"
+           "  --shadows on|off      draw shadows or not in this run, whatever Settings says\n"
            "  --help                show this text\n"
            "Play: press and drag with the mouse or a finger to walk.\n";
 }
@@ -42,6 +44,14 @@ bool ParseNumber(const char* s, T& out) {
     return ec == std::errc() && p == end;
 }
 }  // namespace
+
+void ApplyPictureOptions(const Options& o, World& world) {
+    if (!o.shadows)
+        return;
+    RenderSettings& picture = world.System<RenderSettings>();
+    picture.shadows = *o.shadows;
+    picture.shadowsFromCommandLine = true;
+}
 
 Result<Options> ParseOptions(int argc, char** argv) {
     Options o;
@@ -111,6 +121,13 @@ Result<Options> ParseOptions(int argc, char** argv) {
                 return Error{v.error()};
             if (!ParseNumber(v->c_str(), o.seed))
                 return Error{"--seed: " + QuoteText(*v) + " is not a number"};
+        } else if (arg == "--shadows") {
+            auto v = value("on or off");
+            if (!v)
+                return Error{v.error()};
+            if (*v != "on" && *v != "off")
+                return Error{"--shadows: " + QuoteText(*v) + " is not on or off"};
+            o.shadows = *v == "on";
         } else {
             return Error{"unknown argument " + QuoteText(arg)};
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Result.h"
+#include "platform/core/World.h"
 
 namespace tw::app {
 
@@ -30,7 +31,12 @@ struct Options {
     int screenHeight = 1920;
     bool screenGiven = false;
     uint64_t seed = 1;
+    /// --shadows on|off: this run's choice over the saved one; unset, the saved one holds.
+    std::optional<bool> shadows;
 };
+
+/// Hands the command line's picture choices (--shadows) to the world, before its first scene.
+void ApplyPictureOptions(const Options& options, World& world);
 
 /// Parses argv; the error names the argument that is wrong.
 Result<Options> ParseOptions(int argc, char** argv);

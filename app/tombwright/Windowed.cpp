@@ -113,6 +113,7 @@ int WindowedRun::Start() {
     world.System<Kits>().publisher().onDebugPanelVisibility = [&panel](bool visible) {
         visible ? panel.Show() : panel.Hide();
     };
+    ApplyPictureOptions(o_, world);
     renderer_ = &world.System<Renderer>();
     renderer_->SetTextScale(window.textScale());
     if (!o_.inputScript.empty()) {
@@ -177,6 +178,9 @@ int WindowedRun::Frame() {
         window.Swap();
     }
     frameDone();
+    // The debug panel shows this frame's work with the next one.
+    renderer.SetWorkTime(
+        std::chrono::duration<float>(std::chrono::steady_clock::now() - frameStart).count());
     if (frame_ == lastFrame_)
         return kDone;
     if (!screenshot_) {

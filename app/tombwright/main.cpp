@@ -71,6 +71,7 @@ int RunHeadless(const tw::app::Options& o, tw::WorldSettings settings) {
     tw::World world(std::move(settings));
     world.screenWidth = o.screenWidth;
     world.screenHeight = o.screenHeight;
+    tw::app::ApplyPictureOptions(o, world);
     if (!o.inputScript.empty()) {
         auto script = tw::InputScript::Load(o.inputScript);
         if (!script) {

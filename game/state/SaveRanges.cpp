@@ -41,11 +41,26 @@ Status CheckSavedGameRanges(const SavedGameRecord& record, std::span<const int32
         const std::string field = "field PaidMaterials[" + std::to_string(i) + "]: ";
         if (paid[i] < 0)
             return Error{field + std::to_string(paid[i]) + " is below 0"};
-        if (paid[i] > std::max(prices[i], 0))
-            return Error{field + std::to_string(paid[i]) + " is beyond its price of " +
-                         std::to_string(prices[i])};
     }
     return Status::Ok();
+}
+
+std::vector<std::string> ClampPaidToPrices(SavedGameRecord& record,
+                                           std::span<const int32_t> prices) {
+    std::vector<std::string> said;
+    if (!record.PaidMaterials)
+        return said;
+    std::vector<int32_t>& paid = *record.PaidMaterials;
+    for (size_t i = 0; i < paid.size() && i < prices.size(); ++i) {
+        const int32_t price = std::max(prices[i], 0);
+        if (paid[i] <= price)
+            continue;
+        said.push_back("field PaidMaterials[" + std::to_string(i) +
+                       "]: " + std::to_string(paid[i]) + " is beyond its price of " +
+                       std::to_string(price) + "; counted as paid in full");
+        paid[i] = price;
+    }
+    return said;
 }
 
 Status CheckSaveGraveRanges(const SaveGraveRecord& record, float maxProgress) {

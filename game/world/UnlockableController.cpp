@@ -361,6 +361,13 @@ void UnlockableController::LoadGame() {
         if (record) {
             savedGame = std::move(record).value();
             loaded = true;
+            std::vector<int32_t> prices;
+            for (const PriceForUnlock& p : priceForUnlocks)
+                prices.push_back(p.materialCount);
+            const std::vector<std::string> lowered = ClampPaidToPrices(savedGame, prices);
+            for (const std::string& line : lowered)
+                std::fprintf(stderr, "%s%s: %s\n", folder.Root().string().c_str(), name.c_str(),
+                             line.c_str());
         } else {
             std::fprintf(stderr, "%s%s: %s\n", folder.Root().string().c_str(), name.c_str(),
                          record.error().c_str());

@@ -42,37 +42,23 @@ void GatherTrail(const TrailRenderer& trail, const ViewPose& view, double now,
     out.push_back(std::move(strip));
 }
 
-// The view's six planes (inward normals), from the combined projection and view matrix.
-struct Frustum {
-    Vec4 planes[6];
-
-    explicit Frustum(const Mat4& m) {
-        const Vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
-        const Vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
-        const Vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
-        const Vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
-        const Vec4 raw[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
-        for (int i = 0; i < 6; ++i)
-            planes[i] = raw[i] / glm::length(Vec3(raw[i]));
-    }
-
-    bool SphereOutside(Vec3 c, float r) const {
-        for (const Vec4& p : planes)
-            if (glm::dot(Vec3(p), c) + p.w < -r)
-                return true;
-        return false;
-    }
-};
-
 // Shadows of things just outside the view still fall into it; this much room keeps them.
 constexpr float kCullMargin = 6.0f;
 
 }  // namespace
 
+void ModelSphere(const MeshData& mesh, const Mat4& m, Vec3& centre, float& radius) {
+    centre = Vec3(m * Vec4((mesh.boundsMin + mesh.boundsMax) * 0.5f, 1));
+    const float scale =
+        std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+    radius = glm::length(mesh.boundsMax - mesh.boundsMin) * 0.5f * scale;
+}
+
 void DrawList::Build(World& world, const ViewPose& view, float aspect) {
     const MeshLibrary& lib = MeshLibrary::Instance();
     for (auto& p : pending_) {
-        p.casters.clear();
+        p.moving.clear();
+        p.still.clear();
         p.others.clear();
     }
     batchCount_ = 0;
@@ -84,6 +70,13 @@ void DrawList::Build(World& world, const ViewPose& view, float aspect) {
     if (aspect > 0)
         frustum.emplace(ProjectionMatrix(view, aspect) * ViewMatrix(view));
     RendererSet& set = world.System<RendererSet>();
+    if (set.stillCasterLeft) {
+        stillChanged_ = true;
+        set.stillCasterLeft = false;
+    }
+    volume_.reset();
+    if (shadowVolume != Mat4(0))
+        volume_.emplace(shadowVolume);
 
     // Batches keep the order in which their first renderer was met; the key map and the
     // pending vectors survive between frames so a steady scene allocates nothing.
@@ -93,12 +86,14 @@ void DrawList::Build(World& world, const ViewPose& view, float aspect) {
         if (r->model.index() < 0)
             continue;
         const Mat4 m = r->gameObject().localToWorld();
+        const float blend = r->drawnBlendWeight() / 100;
+        // Every caster is followed, in view or not, so one that moves out of sight is known
+        // to have left the cached map.
+        const bool still = TrackCaster(*r, m, blend);
         if (frustum) {
-            const MeshData& mesh = lib.Get(r->model.index());
-            const Vec3 centre = Vec3(m * Vec4((mesh.boundsMin + mesh.boundsMax) * 0.5f, 1));
-            const float scale = std::max(
-                {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
-            const float radius = glm::length(mesh.boundsMax - mesh.boundsMin) * 0.5f * scale;
+            Vec3 centre;
+            float radius = 0;
+            ModelSphere(lib.Get(r->model.index()), m, centre, radius);
             if (frustum->SphereOutside(centre, radius + kCullMargin)) {
                 ++culled_;
                 continue;
@@ -108,12 +103,12 @@ void DrawList::Build(World& world, const ViewPose& view, float aspect) {
         const uint64_t key = static_cast<uint64_t>(r->model.index()) << 32 | ck;
         auto [it, fresh] = index_.try_emplace(key, pending_.size());
         if (fresh)
-            pending_.push_back({key, {}, {}});
+            pending_.push_back({key, {}, {}, {}});
         Pending& p = pending_[it->second];
-        if (p.casters.empty() && p.others.empty())
+        if (p.moving.empty() && p.still.empty() && p.others.empty())
             order.push_back(it->second);
-        DrawInstance inst{m, Vec4(r->drawnBlendWeight() / 100, 0, 0, 0)};
-        (r->castShadows ? p.casters : p.others).push_back(inst);
+        const DrawInstance inst{m, Vec4(blend, 0, 0, 0)};
+        (!r->castShadows ? p.others : still ? p.still : p.moving).push_back(inst);
         triangles_ += lib.Get(r->model.index()).triangleCount();
         ++instances_;
     }
@@ -126,8 +121,10 @@ void DrawList::Build(World& world, const ViewPose& view, float aspect) {
         const auto ck = static_cast<uint32_t>(p.key);
         b.color = Color((ck >> 24 & 255) / 255.0f, (ck >> 16 & 255) / 255.0f,
                         (ck >> 8 & 255) / 255.0f, (ck & 255) / 255.0f);
-        b.shadowCasters = p.casters.size();
-        b.instances.assign(p.casters.begin(), p.casters.end());
+        b.movingCasters = p.moving.size();
+        b.shadowCasters = p.moving.size() + p.still.size();
+        b.instances.assign(p.moving.begin(), p.moving.end());
+        b.instances.insert(b.instances.end(), p.still.begin(), p.still.end());
         b.instances.insert(b.instances.end(), p.others.begin(), p.others.end());
     }
 
@@ -136,6 +133,81 @@ void DrawList::Build(World& world, const ViewPose& view, float aspect) {
         GatherTrail(*t, view, now, trails_);
     for (auto& s : trails_)
         triangles_ += s.vertices.size() - 2;
+}
+
+bool DrawList::TrackCaster(ModelRenderer& r, const Mat4& m, float blend) {
+    if (!r.castShadows) {
+        if (r.still_)
+            NoteStillChange(r, r.shadowPose_);
+        r.still_ = false;
+        r.stillFrames_ = 0;
+        r.shadowModel_ = -1;
+        return false;
+    }
+    const int model = r.model.index();
+    if (m != r.shadowPose_ || blend != r.shadowBlend_ || model != r.shadowModel_) {
+        // It was drawn into the cached map where it stood.
+        if (r.still_ && r.shadowModel_ >= 0)
+            NoteStillChange(r, r.shadowPose_);
+        r.shadowPose_ = m;
+        r.shadowBlend_ = blend;
+        r.shadowModel_ = model;
+        r.stillFrames_ = 0;
+        r.still_ = false;
+        return false;
+    }
+    if (!r.still_ && ++r.stillFrames_ >= kStillFrames) {
+        r.still_ = true;
+        NoteStillChange(r, m);
+    }
+    return r.still_;
+}
+
+void DrawList::NoteStillChange(const ModelRenderer& r, const Mat4& m) {
+    if (stillChanged_)
+        return;
+    if (volume_ && r.shadowModel_ >= 0) {
+        Vec3 centre;
+        float radius = 0;
+        ModelSphere(MeshLibrary::Instance().Get(r.shadowModel_), m, centre, radius);
+        if (volume_->SphereOutside(centre, radius))
+            return;
+    }
+    stillChanged_ = true;
+}
+
+bool DrawList::TakeStillCastersChanged() {
+    const bool changed = stillChanged_;
+    stillChanged_ = false;
+    return changed;
+}
+
+std::span<const CasterBatch> DrawList::StillCasters(World& world, const Mat4& lightViewProjection) {
+    const MeshLibrary& lib = MeshLibrary::Instance();
+    const Frustum light(lightViewProjection);
+    for (CasterBatch& b : stillBatches_)
+        b.instances.clear();
+    stillSlot_.assign(lib.size(), 0);
+    size_t used = 0;
+    for (const ModelRenderer* r : world.System<RendererSet>().models()) {
+        if (!r->still_)
+            continue;
+        Vec3 centre;
+        float radius = 0;
+        ModelSphere(lib.Get(r->shadowModel_), r->shadowPose_, centre, radius);
+        if (light.SphereOutside(centre, radius))
+            continue;
+        size_t& slot = stillSlot_[static_cast<size_t>(r->shadowModel_)];
+        if (slot == 0) {
+            if (stillBatches_.size() <= used)
+                stillBatches_.emplace_back();
+            stillBatches_[used].model = r->shadowModel_;
+            slot = ++used;
+        }
+        stillBatches_[slot - 1].instances.push_back(
+            {r->shadowPose_, Vec4(r->shadowBlend_, 0, 0, 0)});
+    }
+    return {stillBatches_.data(), used};
 }
 
 }  // namespace tw

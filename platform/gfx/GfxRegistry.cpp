@@ -70,11 +70,21 @@ TW_REGISTER_COMPONENT(SkinnedMeshRenderer)
 // --- Trails ----------------------------------------------------------------------------
 
 void ModelRenderer::OnEnable() {
+    // A copy made by Instantiate starts over: it is not in anyone's cached map.
+    still_ = false;
+    stillFrames_ = 0;
+    shadowModel_ = -1;
     world().System<RendererSet>().Add(*this);
 }
 
 void ModelRenderer::OnDisable() {
-    world().System<RendererSet>().Remove(*this);
+    RendererSet& set = world().System<RendererSet>();
+    if (still_)
+        set.stillCasterLeft = true;
+    still_ = false;
+    stillFrames_ = 0;
+    shadowModel_ = -1;
+    set.Remove(*this);
 }
 
 void TrailRenderer::OnEnable() {

@@ -30,7 +30,16 @@ protected:
 
 private:
     friend class RendererSet;
+    friend class DrawList;
     size_t drawSlot_ = SIZE_MAX;  // place in the world's RendererSet
+    // The shadow pass's bookkeeping (DrawList): the pose, model and blend weight last drawn,
+    // the frames since they last changed, and whether this is one of the still casters that
+    // the cached shadow map holds.
+    Mat4 shadowPose_{0};
+    float shadowBlend_ = -1;
+    int shadowModel_ = -1;
+    uint32_t stillFrames_ = 0;
+    bool still_ = false;
 
 protected:
     template <typename T>

@@ -23,6 +23,10 @@ public:
     void Add(ModelRenderer& r) { Insert(models_, &r); }
     void Remove(ModelRenderer& r) { Erase(models_, &r); }
     void Add(TrailRenderer& t) { Insert(trails_, &t); }
+
+    /// Set when a renderer that the cached shadow map holds was disabled or removed; the draw
+    /// list clears it once it has marked the map stale.
+    bool stillCasterLeft = false;
     void Remove(TrailRenderer& t) { Erase(trails_, &t); }
 
 private:

@@ -39,17 +39,44 @@ Vec3 ScreenPointToDirection(const ViewPose& view, Vec2 size, Vec2 screen) {
     return glm::normalize(view.rotation * Vec3(ndcX * t * aspect, ndcY * t, 1));
 }
 
-Mat4 ShadowViewProjection(const ViewPose& view, float aspect, Vec3 lightDirection, int mapTexels,
-                          float shadowDistance) {
+Frustum::Frustum(const Mat4& m) {
+    const Vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const Vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const Vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const Vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    const Vec4 raw[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (int i = 0; i < 6; ++i)
+        planes[i] = raw[i] / glm::length(Vec3(raw[i]));
+}
+
+bool Frustum::SphereOutside(Vec3 c, float r) const {
+    for (const Vec4& p : planes)
+        if (glm::dot(Vec3(p), c) + p.w < -r)
+            return true;
+    return false;
+}
+
+bool ShadowArea::Contains(const ShadowArea& o) const {
+    const Vec2 d = glm::abs(o.centre - centre);
+    const float room = (side - o.side) * 0.5f;
+    return d.x <= room && d.y <= room && o.nearZ <= nearZ && o.farZ >= farZ;
+}
+
+Mat4 LightRotation(Vec3 lightDirection) {
+    const Vec3 d = glm::normalize(lightDirection);
+    const Vec3 up = std::abs(d.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    return glm::lookAt(Vec3(0), d, up);
+}
+
+ShadowArea VisibleShadowArea(const ViewPose& view, float aspect, Vec3 lightDirection,
+                             float shadowDistance) {
     // The level's ground lies between the bottom of a grave and the tops of trees and
     // buildings; what the view sees of that slab is what can receive a shadow.
     constexpr float kLowest = -6, kHighest = 12;
     // Casters stand up to this far towards the light from what they shade.
     constexpr float kCasterReach = 60;
     const Vec2 size(std::max(aspect, 1e-3f) * 1000, 1000);
-    const Vec3 d = glm::normalize(lightDirection);
-    const Vec3 up = std::abs(d.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    const Mat4 lightRot = glm::lookAt(Vec3(0), d, up);
+    const Mat4 lightRot = LightRotation(lightDirection);
     Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
     // Rays over the whole screen, not its edges alone: the shadow distance cuts the view with a
     // sphere, whose farthest points may lie inside the screen.
@@ -69,14 +96,52 @@ Mat4 ShadowViewProjection(const ViewPose& view, float aspect, Vec3 lightDirectio
                 hi = glm::max(hi, p);
             }
         }
-    const float side = std::max(hi.x - lo.x, hi.y - lo.y) + 2;
+    ShadowArea a;
+    a.side = std::max(hi.x - lo.x, hi.y - lo.y) + 2;
+    a.centre = (Vec2(lo) + Vec2(hi)) * 0.5f;
+    a.nearZ = hi.z + kCasterReach;
+    a.farZ = lo.z - 1;
+    return a;
+}
+
+Mat4 ShadowAreaViewProjection(const ShadowArea& a, Vec3 lightDirection) {
+    // Eye space looks down -z: the nearest plane is the highest z.
+    const float h = a.side / 2;
+    const Mat4 proj = glm::ortho(a.centre.x - h, a.centre.x + h, a.centre.y - h, a.centre.y + h,
+                                 -a.nearZ, -a.farZ);
+    return proj * LightRotation(lightDirection);
+}
+
+namespace {
+
+Vec2 SnapToTexels(Vec2 centre, float side, int mapTexels) {
     const float texel = side / static_cast<float>(std::max(mapTexels, 1));
-    const float cx = std::round((lo.x + hi.x) * 0.5f / texel) * texel;
-    const float cy = std::round((lo.y + hi.y) * 0.5f / texel) * texel;
-    // Eye space looks down -z: the nearest plane is the highest z, pushed towards the light.
-    const Mat4 proj = glm::ortho(cx - side / 2, cx + side / 2, cy - side / 2, cy + side / 2,
-                                 -(hi.z + kCasterReach), -(lo.z - 1));
-    return proj * lightRot;
+    return glm::round(centre / texel) * texel;
+}
+
+}  // namespace
+
+Mat4 ShadowViewProjection(const ViewPose& view, float aspect, Vec3 lightDirection, int mapTexels,
+                          float shadowDistance) {
+    ShadowArea a = VisibleShadowArea(view, aspect, lightDirection, shadowDistance);
+    a.centre = SnapToTexels(a.centre, a.side, mapTexels);
+    return ShadowAreaViewProjection(a, lightDirection);
+}
+
+int ShadowMapTexels(int screenWidth, int screenHeight) {
+    return std::clamp(std::max(screenWidth, screenHeight) * 5 / 4, 512, 2048);
+}
+
+bool ShadowFit::Update(const ShadowArea& visible, int mapTexels) {
+    if (valid_ && area_.Contains(visible) && visible.side >= area_.side * 0.5f)
+        return false;
+    const float room = visible.side * margin_;
+    area_.side = visible.side + 2 * room;
+    area_.centre = SnapToTexels(visible.centre, area_.side, mapTexels);
+    area_.nearZ = visible.nearZ + room;
+    area_.farZ = visible.farZ - room;
+    valid_ = true;
+    return true;
 }
 
 }  // namespace tw

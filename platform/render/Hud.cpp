@@ -515,6 +515,10 @@ Hud::Hud(World& world) : world_(world) {
 #else
     ImGui_ImplOpenGL3_Init("#version 330 core");
 #endif
+    // The atlas lives on in the GL texture; ImGui's own two copies of it (one byte and four
+    // bytes a pixel) would stay resident for nothing.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    io.Fonts->ClearTexData();
 }
 
 Hud::~Hud() {
@@ -549,7 +553,8 @@ void Hud::Draw(const ViewPose& view, const FrameStats& stats, float textScale) {
         ImGui::SetNextWindowBgAlpha(0.8f);
         if (ImGui::Begin("Debug", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
             const float ms = stats.frameTime * 1000;
-            ImGui::Text("Frame %.1f ms (%.0f fps)", ms, ms > 0 ? 1000 / ms : 0);
+            ImGui::Text("Frame %.1f ms of work, %.1f ms apart (%.0f fps)", stats.workTime * 1000,
+                        ms, ms > 0 ? 1000 / ms : 0);
             ImGui::Text("Draw calls %d (+%d shadow)", stats.drawCalls, stats.shadowDrawCalls);
             ImGui::Text("Triangles %llu in %zu instances",
                         static_cast<unsigned long long>(stats.triangles), stats.instances);

@@ -7,12 +7,11 @@
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <string>
-#include <string_view>
 
 #include "platform/camera/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/gfx/MeshLibrary.h"
+#include "platform/gfx/RenderSettings.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Hud.h"
 
@@ -20,9 +19,17 @@ namespace tw {
 
 namespace {
 
-constexpr int kShadowSize = 2048;
+// Every shader starts with this line; the scene's fragment shader then gets a SHADOWS define.
+#ifdef __EMSCRIPTEN__
+// WebGL2 reads GLSL ES 3.00, which asks for the precision to be stated (shadow samplers have
+// no default).
+const char* kVersion =
+    "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+#else
+const char* kVersion = "#version 330 core\n";
+#endif
 
-const char* kSceneVs = R"(#version 330 core
+const char* kSceneVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aTint;
@@ -36,6 +43,8 @@ out vec3 vNormal;
 out vec3 vColor;
 out vec4 vLight;
 out vec3 vWorld;
+// With shadows and without, the same pixels: the two programs place vertices alike.
+invariant gl_Position;
 void main() {
     vec4 world = iModel * vec4(aPos + aDelta * iExtra.x, 1.0);
     vNormal = normalize(transpose(inverse(mat3(iModel))) * aNormal);
@@ -46,7 +55,7 @@ void main() {
 }
 )";
 
-const char* kSceneFs = R"(#version 330 core
+const char* kSceneFs = R"(
 in vec3 vNormal;
 in vec3 vColor;
 in vec4 vLight;
@@ -56,23 +65,24 @@ uniform vec3 uSky;
 uniform vec3 uCameraPos;
 uniform float uFogStart;
 uniform float uFogEnd;
+#if SHADOWS
 uniform sampler2DShadow uShadow;
+#endif
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
     float lit = 1.0;
+#if SHADOWS
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (diffuse > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
-        // Slope-scaled bias against acne; a 3x3 percentage-closer filter softens edges.
+        // Slope-scaled bias against acne. One read of the linear comparison sampler tests the
+        // four nearest texels and blends the results: a 2x2 filter for the price of one tap,
+        // which is most of the cost of a frame on a phone or a CPU rasteriser.
         float bias = 0.0008 + 0.0015 * (1.0 - diffuse);
-        vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
-        lit = 0.0;
-        for (int x = -1; x <= 1; ++x)
-            for (int y = -1; y <= 1; ++y)
-                lit += texture(uShadow, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
-        lit /= 9.0;
+        lit = texture(uShadow, vec3(p.xy, p.z - bias));
     }
+#endif
     // Sky light from above, warm bounce from below, and the sun.
     vec3 ambient = mix(vec3(0.42, 0.36, 0.30), uSky, n.y * 0.5 + 0.5) * 0.55;
     vec3 sun = vec3(1.0, 0.96, 0.88) * 0.62;
@@ -82,7 +92,7 @@ void main() {
 }
 )";
 
-const char* kShadowVs = R"(#version 330 core
+const char* kShadowVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in vec3 aDelta;
 layout(location = 4) in mat4 iModel;
@@ -93,11 +103,11 @@ void main() {
 }
 )";
 
-const char* kShadowFs = R"(#version 330 core
+const char* kShadowFs = R"(
 void main() {}
 )";
 
-const char* kTrailVs = R"(#version 330 core
+const char* kTrailVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
@@ -108,25 +118,16 @@ void main() {
 }
 )";
 
-const char* kTrailFs = R"(#version 330 core
+const char* kTrailFs = R"(
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-GLuint Compile(GLenum type, const char* source) {
+GLuint Compile(GLenum type, const char* defines, const char* source) {
     GLuint s = glCreateShader(type);
-#ifdef __EMSCRIPTEN__
-    // WebGL2 reads GLSL ES 3.00: the same shaders under its version line, with the precision
-    // ES asks to be stated (shadow samplers have no default).
-    std::string es = source;
-    constexpr std::string_view kDesktop = "#version 330 core\n";
-    if (es.compare(0, kDesktop.size(), kDesktop) == 0)
-        es.replace(0, kDesktop.size(),
-                   "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n");
-    source = es.c_str();
-#endif
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[] = {kVersion, defines, source};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -139,9 +140,10 @@ GLuint Compile(GLenum type, const char* source) {
     return s;
 }
 
-GLuint Program(const char* vs, const char* fs) {
+GLuint Program(const char* vs, const char* fs, const char* defines = "") {
     GLuint p = glCreateProgram();
-    GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+    GLuint v = Compile(GL_VERTEX_SHADER, defines, vs);
+    GLuint f = Compile(GL_FRAGMENT_SHADER, defines, fs);
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
@@ -163,21 +165,70 @@ struct GpuMesh {
     GLsizei indexCount = 0;
 };
 
+// A square depth map and the framebuffer that draws into it, read through a comparison
+// sampler. 16 bits hold the light's depth range to well under the bias, at half the memory
+// of 24 (which is stored in 32); GLES 3.0 takes the same formats.
+struct DepthMap {
+    GLuint fbo = 0, tex = 0;
+
+    void Create(int side) {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, side, side, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    void Destroy() {
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &tex);
+        fbo = tex = 0;
+    }
+};
+
 }  // namespace
 
+// Texels [x0, x1) x [y0, y1) of a shadow map.
+struct MapRect {
+    int x0, y0, x1, y1;
+};
+
 struct Renderer::Gpu {
-    GLuint sceneProgram = 0, shadowProgram = 0, trailProgram = 0;
+    GLuint sceneProgram = 0, flatProgram = 0, shadowProgram = 0, trailProgram = 0;
     std::vector<GpuMesh> meshes;  // by MeshLibrary index
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;  // bytes
     std::vector<size_t> offsets;  // each batch's first instance, bytes into instanceVbo
     GLuint trailVao = 0, trailVbo = 0;
     size_t trailCapacity = 0;
-    GLuint shadowFbo = 0, shadowTex = 0;
+    // The casters that hold still, drawn when they or the fitted area change; and the map the
+    // scene reads on frames with moving casters: a copy of it with those drawn over.
+    DepthMap stillMap, frameMap;
+    int mapSide = 0;
+    bool stillValid = false;
+    // The frame map holds the still map as it is now, but where movingRects say.
+    bool frameCopyValid = false;
+    std::vector<MapRect> movingRects;
+    GLuint stillVbo = 0;
+    size_t stillCapacity = 0;  // bytes
     GLuint targetFbo = 0, targetColor = 0, targetDepth = 0;
 
-    GLint uViewProj = -1, uLightViewProj = -1, uColor = -1, uLightDir = -1, uSky = -1,
-          uCameraPos = -1, uFogStart = -1, uFogEnd = -1, uShadow = -1;
+    // The scene program's uniforms, with shadows and without.
+    struct SceneUniforms {
+        GLint viewProj = -1, lightViewProj = -1, color = -1, lightDir = -1, sky = -1,
+              cameraPos = -1, fogStart = -1, fogEnd = -1, shadow = -1;
+    } shadowed, flat;
     GLint sLightViewProj = -1;
     GLint tViewProj = -1;
 
@@ -194,23 +245,29 @@ struct Renderer::Gpu {
 Renderer::Renderer(World& world) : world_(world), gpu_(std::make_unique<Gpu>()) {
     lightDirection = glm::normalize(Euler(50, -35, 0) * kForward);
     Gpu& g = *gpu_;
-    g.sceneProgram = Program(kSceneVs, kSceneFs);
+    g.sceneProgram = Program(kSceneVs, kSceneFs, "#define SHADOWS 1\n");
+    g.flatProgram = Program(kSceneVs, kSceneFs, "#define SHADOWS 0\n");
     g.shadowProgram = Program(kShadowVs, kShadowFs);
     g.trailProgram = Program(kTrailVs, kTrailFs);
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    g.uViewProj = u(g.sceneProgram, "uViewProj");
-    g.uLightViewProj = u(g.sceneProgram, "uLightViewProj");
-    g.uColor = u(g.sceneProgram, "uColor");
-    g.uLightDir = u(g.sceneProgram, "uLightDir");
-    g.uSky = u(g.sceneProgram, "uSky");
-    g.uCameraPos = u(g.sceneProgram, "uCameraPos");
-    g.uFogStart = u(g.sceneProgram, "uFogStart");
-    g.uFogEnd = u(g.sceneProgram, "uFogEnd");
-    g.uShadow = u(g.sceneProgram, "uShadow");
+    const std::pair<GLuint, Gpu::SceneUniforms*> programs[] = {{g.sceneProgram, &g.shadowed},
+                                                               {g.flatProgram, &g.flat}};
+    for (auto [p, su] : programs) {
+        su->viewProj = u(p, "uViewProj");
+        su->lightViewProj = u(p, "uLightViewProj");
+        su->color = u(p, "uColor");
+        su->lightDir = u(p, "uLightDir");
+        su->sky = u(p, "uSky");
+        su->cameraPos = u(p, "uCameraPos");
+        su->fogStart = u(p, "uFogStart");
+        su->fogEnd = u(p, "uFogEnd");
+        su->shadow = u(p, "uShadow");
+    }
     g.sLightViewProj = u(g.shadowProgram, "uLightViewProj");
     g.tViewProj = u(g.trailProgram, "uViewProj");
 
     glGenBuffers(1, &g.instanceVbo);
+    glGenBuffers(1, &g.stillVbo);
     const MeshLibrary& lib = MeshLibrary::Instance();
     g.meshes.resize(lib.size());
     for (size_t i = 0; i < lib.size(); ++i) {
@@ -259,24 +316,6 @@ Renderer::Renderer(World& world) : world_(world), gpu_(std::make_unique<Gpu>()) 
                           reinterpret_cast<void*>(offsetof(TrailVertex, color)));
     glBindVertexArray(0);
 
-    glGenTextures(1, &g.shadowTex);
-    glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);  // GLES takes no other
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &g.shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadowTex, 0);
-    const GLenum noColor = GL_NONE;
-    glDrawBuffers(1, &noColor);  // GLES has no glDrawBuffer
-    glReadBuffer(GL_NONE);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-
     hud_ = std::make_unique<Hud>(world_);
 }
 
@@ -291,12 +330,14 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &g.instanceVbo);
     glDeleteVertexArrays(1, &g.trailVao);
     glDeleteBuffers(1, &g.trailVbo);
-    glDeleteFramebuffers(1, &g.shadowFbo);
-    glDeleteTextures(1, &g.shadowTex);
+    glDeleteBuffers(1, &g.stillVbo);
+    g.stillMap.Destroy();
+    g.frameMap.Destroy();
     glDeleteFramebuffers(1, &g.targetFbo);
     glDeleteTextures(1, &g.targetColor);
     glDeleteRenderbuffers(1, &g.targetDepth);
     glDeleteProgram(g.sceneProgram);
+    glDeleteProgram(g.flatProgram);
     glDeleteProgram(g.shadowProgram);
     glDeleteProgram(g.trailProgram);
 }
@@ -326,9 +367,32 @@ void Renderer::Draw() {
     }
 
     view_ = FindView(world_);
-    list_.Build(world_, view_, static_cast<float>(w) / static_cast<float>(h));
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    const RenderSettings* settings = world_.FindSystem<RenderSettings>();
+    const bool shadows = !settings || settings->shadows;
+    // The maps exist only while shadows are on: a player who turns them off gets the memory
+    // back too.
+    const int side = shadows ? ShadowMapTexels(w, h) : 0;
+    if (side != g.mapSide) {
+        g.stillMap.Destroy();
+        g.frameMap.Destroy();
+        if (side > 0) {
+            g.stillMap.Create(side);
+            g.frameMap.Create(side);
+        }
+        g.mapSide = side;
+        g.stillValid = false;
+    }
+    if (!shadows)
+        fit_.Reset();
+    else if (fit_.Update(VisibleShadowArea(view_, aspect, lightDirection), side))
+        g.stillValid = false;
+    const Mat4 lightVp = ShadowAreaViewProjection(fit_.area(), lightDirection);
+    list_.shadowVolume = lightVp;
+    list_.Build(world_, view_, aspect);
     stats_.drawCalls = 0;
     stats_.shadowDrawCalls = 0;
+    stats_.movingCasters = 0;
     stats_.triangles = list_.triangleCount();
     stats_.instances = list_.instanceCount();
     if (!drawing)
@@ -355,39 +419,19 @@ void Renderer::Draw() {
         at += n;
     }
 
-    const Mat4 lightVp = ShadowViewProjection(view_, static_cast<float>(w) / static_cast<float>(h),
-                                              lightDirection, kShadowSize);
-
-    // Shadow pass: both faces, pushed back a little, so thin parts still cast.
-    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
-    glUseProgram(g.shadowProgram);
-    glUniformMatrix4fv(g.sLightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
-    for (size_t i = 0; i < batches.size(); ++i) {
-        const DrawBatch& b = batches[i];
-        if (b.shadowCasters == 0)
-            continue;
-        const GpuMesh& m = g.meshes[static_cast<size_t>(b.model)];
-        glBindVertexArray(m.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-        g.PointInstances(offsets[i]);
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.shadowCasters));
-        ++stats_.shadowDrawCalls;
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    // The map the scene reads: the still casters' map as it is, or a copy of it with this
+    // frame's moving casters drawn over.
+    const GLuint shadowTex = shadows ? DrawShadows(lightVp) : 0;
 
     // Main pass. Mirroring z leaves the screen's x and y alone, so our front faces stay
     // clockwise on screen.
+    // Its own depth state: a frame with shadows off, or one that drew no shadow map, has not
+    // set any.
     glBindFramebuffer(GL_FRAMEBUFFER, g.targetFbo);
     glViewport(0, 0, w, h);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     glClearColor(skyColor.r, skyColor.g, skyColor.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_CULL_FACE);
@@ -395,24 +439,27 @@ void Renderer::Draw() {
     glFrontFace(GL_CW);
     const Mat4 vp =
         ProjectionMatrix(view_, static_cast<float>(w) / static_cast<float>(h)) * ViewMatrix(view_);
-    glUseProgram(g.sceneProgram);
-    glUniformMatrix4fv(g.uViewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniformMatrix4fv(g.uLightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
-    glUniform3fv(g.uLightDir, 1, glm::value_ptr(lightDirection));
-    glUniform3f(g.uSky, skyColor.r, skyColor.g, skyColor.b);
-    glUniform3fv(g.uCameraPos, 1, glm::value_ptr(view_.position));
-    glUniform1f(g.uFogStart, view_.farClip * 0.35f);
-    glUniform1f(g.uFogEnd, view_.farClip);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-    glUniform1i(g.uShadow, 0);
+    const Gpu::SceneUniforms& su = shadows ? g.shadowed : g.flat;
+    glUseProgram(shadows ? g.sceneProgram : g.flatProgram);
+    glUniformMatrix4fv(su.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniformMatrix4fv(su.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
+    glUniform3fv(su.lightDir, 1, glm::value_ptr(lightDirection));
+    glUniform3f(su.sky, skyColor.r, skyColor.g, skyColor.b);
+    glUniform3fv(su.cameraPos, 1, glm::value_ptr(view_.position));
+    glUniform1f(su.fogStart, view_.farClip * 0.35f);
+    glUniform1f(su.fogEnd, view_.farClip);
+    if (shadows) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glUniform1i(su.shadow, 0);
+    }
     for (size_t i = 0; i < batches.size(); ++i) {
         const DrawBatch& b = batches[i];
         const GpuMesh& m = g.meshes[static_cast<size_t>(b.model)];
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
         g.PointInstances(offsets[i]);
-        glUniform4fv(g.uColor, 1, glm::value_ptr(b.color));
+        glUniform4fv(su.color, 1, glm::value_ptr(b.color));
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(b.instances.size()));
         ++stats_.drawCalls;
@@ -445,12 +492,130 @@ void Renderer::Draw() {
     glBindVertexArray(0);
 }
 
+unsigned Renderer::DrawShadows(const Mat4& lightVp) {
+    Gpu& g = *gpu_;
+    const auto batches = list_.batches();
+    size_t moving = 0;
+    for (const DrawBatch& b : batches)
+        moving += b.movingCasters;
+    stats_.movingCasters = moving;
+    const bool stale = list_.TakeStillCastersChanged();
+    const bool redraw = !g.stillValid || stale;
+    if (!redraw && moving == 0)
+        return g.stillMap.tex;
+
+    // Both faces, pushed back a little, so thin parts still cast.
+    glViewport(0, 0, g.mapSide, g.mapSide);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(g.shadowProgram);
+    glUniformMatrix4fv(g.sLightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
+    if (redraw) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.stillMap.fbo);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        const auto still = list_.StillCasters(world_, lightVp);
+        size_t bytes = 0;
+        for (const CasterBatch& b : still)
+            bytes += b.instances.size() * sizeof(DrawInstance);
+        glBindBuffer(GL_ARRAY_BUFFER, g.stillVbo);
+        g.stillCapacity = std::max(bytes, g.stillCapacity);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.stillCapacity), nullptr,
+                     GL_STATIC_DRAW);
+        size_t at = 0;
+        for (const CasterBatch& b : still) {
+            const size_t n = b.instances.size() * sizeof(DrawInstance);
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(n),
+                            b.instances.data());
+            const GpuMesh& m = g.meshes[static_cast<size_t>(b.model)];
+            glBindVertexArray(m.vao);
+            g.PointInstances(at);
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.instances.size()));
+            ++stats_.shadowDrawCalls;
+            at += n;
+        }
+        g.stillValid = true;
+        g.frameCopyValid = false;
+        ++stats_.stillMapRedraws;
+    }
+    GLuint read = g.stillMap.tex;
+    if (moving > 0) {
+        // The frame map is the still map with last frame's moving casters drawn over: put
+        // back the still map where those were (all of it after a redraw), then draw this
+        // frame's. A copy of the whole map each frame would cost more than the casters.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.stillMap.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.frameMap.fbo);
+        auto copy = [](const MapRect& r) {
+            glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_DEPTH_BUFFER_BIT,
+                              GL_NEAREST);
+        };
+        // Past a few dozen casters (a scene's first frames, before anything has settled)
+        // one copy of the whole map is cheaper than one per caster.
+        constexpr size_t kMostRects = 48;
+        if (!g.frameCopyValid || g.movingRects.size() > kMostRects)
+            copy(MapRect{0, 0, g.mapSide, g.mapSide});
+        else
+            for (const MapRect& r : g.movingRects)
+                copy(r);
+        g.frameCopyValid = true;
+        g.movingRects.clear();
+        const MeshLibrary& lib = MeshLibrary::Instance();
+        const float texelsPerUnit = static_cast<float>(g.mapSide) / fit_.area().side;
+        glBindFramebuffer(GL_FRAMEBUFFER, g.frameMap.fbo);
+        for (size_t i = 0; i < batches.size(); ++i) {
+            const DrawBatch& b = batches[i];
+            if (b.movingCasters == 0)
+                continue;
+            const MeshData& mesh = lib.Get(b.model);
+            for (size_t k = 0; k < b.movingCasters; ++k) {
+                Vec3 centre;
+                float radius = 0;
+                ModelSphere(mesh, b.instances[k].model, centre, radius);
+                const Vec4 p = lightVp * Vec4(centre, 1);
+                const Vec2 at = (Vec2(p) * 0.5f + 0.5f) * static_cast<float>(g.mapSide);
+                // Two texels more: the depth bias's slope reaches past the edge.
+                const float r = radius * texelsPerUnit + 2;
+                auto clampTo = [&](float v) {
+                    return std::clamp(static_cast<int>(v), 0, g.mapSide);
+                };
+                const MapRect rect{clampTo(at.x - r), clampTo(at.y - r), clampTo(at.x + r + 1),
+                                   clampTo(at.y + r + 1)};
+                if (rect.x1 > rect.x0 && rect.y1 > rect.y0 && g.movingRects.size() <= kMostRects)
+                    g.movingRects.push_back(rect);
+            }
+            const GpuMesh& m = g.meshes[static_cast<size_t>(b.model)];
+            glBindVertexArray(m.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+            g.PointInstances(g.offsets[i]);
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.movingCasters));
+            ++stats_.shadowDrawCalls;
+        }
+        read = g.frameMap.tex;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    return read;
+}
+
 void Renderer::Overlay() {
     if (!drawing || !gpu_->targetFbo)
         return;
     glBindFramebuffer(GL_FRAMEBUFFER, gpu_->targetFbo);
     glViewport(0, 0, targetWidth_, targetHeight_);
     hud_->Draw(view_, stats_, textScale_);
+}
+
+void Renderer::Finish() const {
+    glFinish();
+}
+
+std::string Renderer::DriverName() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "unknown";
 }
 
 bool Renderer::overlayWantsPointer() const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Result.h"
@@ -26,12 +27,20 @@ namespace tw {
 struct FrameStats {
     /// Draw calls of the main pass: one per model-and-colour batch and one per trail.
     int drawCalls = 0;
-    /// Draw calls of the shadow pass.
+    /// Draw calls into the shadow maps this frame: the moving casters', and the still
+    /// casters' when their cached map was redrawn.
     int shadowDrawCalls = 0;
+    /// Casters drawn over the cached map this frame: those that moved lately, in view.
+    size_t movingCasters = 0;
+    /// Times the cached map of still casters was drawn since the renderer started.
+    uint64_t stillMapRedraws = 0;
     uint64_t triangles = 0;
     size_t instances = 0;
     /// Seconds between the last two frames, as the window measured them.
     float frameTime = 0;
+    /// Seconds the last frame took to run, draw and show, without the wait for the next
+    /// one: what the frame costs, which a capped frame rate hides.
+    float workTime = 0;
 };
 
 class Renderer : public WorldSystem {
@@ -55,6 +64,11 @@ public:
     /// Writes the last frame to a PNG file; the error names the file.
     Status SaveScreenshot(const std::filesystem::path& file) const;
 
+    /// Waits until the GPU has done everything asked of it so far (benches time frames so).
+    void Finish() const;
+    /// The OpenGL driver's name for what draws (Mesa's CPU rasteriser says "llvmpipe").
+    static std::string DriverName();
+
     const FrameStats& stats() const { return stats_; }
     /// The view the last frame was drawn from.
     const ViewPose& view() const { return view_; }
@@ -64,6 +78,7 @@ public:
     /// Set by the window: the measured frame time, and screen pixels per pixel of a 100-dpi
     /// screen (Window::textScale), which sizes the smallest text.
     void SetFrameTime(float seconds) { stats_.frameTime = seconds; }
+    void SetWorkTime(float seconds) { stats_.workTime = seconds; }
     void SetTextScale(float s) { textScale_ = s; }
     /// False skips drawing (a minimised window); the world's frames still run.
     bool drawing = true;
@@ -74,12 +89,15 @@ public:
 
 private:
     struct Gpu;
+    // Brings the shadow maps up to date for this frame; returns the texture to read.
+    unsigned DrawShadows(const Mat4& lightViewProjection);
     World& world_;
     std::unique_ptr<Gpu> gpu_;
     std::unique_ptr<class Hud> hud_;
     DrawList list_;
     FrameStats stats_;
     ViewPose view_;
+    ShadowFit fit_;
     float textScale_ = 1;
     int targetWidth_ = 0, targetHeight_ = 0;
 };

@@ -50,6 +50,8 @@ TEST(GameExecutableTest, HelpAndWrongArguments) {
         {"--headless --frames 1 --scene ../../etc", 2, "is not a scene name"},
         {"--headless --frames 1 --screen 12", 2, "--screen: \"12\" is not a size"},
         {"--frames", 2, "--frames needs a number"},
+        {"--headless --frames 1 --shadows", 2, "--shadows needs on or off"},
+        {"--headless --frames 1 --shadows yes", 2, "--shadows: \"yes\" is not on or off"},
         {"--headless --autoplay --input assets/input/small-island.txt", 2,
          "--autoplay and --input both drive the pointer"},
     };

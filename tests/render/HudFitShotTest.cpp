@@ -120,10 +120,11 @@ TEST(HudFitShotTest, InTheSmallestWindowNumbersStayOnTheirPlatesAndLabelsInTheir
     // A tap on the gear at the top right opens the Settings panel.
     std::ofstream(dir / "tap.txt") << "20 down 296 544\n22 up\n";
     const fs::path png = dir / "hud.png";
-    ASSERT_EQ(RunCommand(game + " --screen 320x568 --input " + (dir / "tap.txt").string() +
-                             " --frames 60 --screenshot " + png.string(),
-                         &out, &err),
-              0)
+    ASSERT_EQ(
+        RunCommand(game + " --screen 320x568 --shadows off --input " + (dir / "tap.txt").string() +
+                       " --frames 60 --screenshot " + png.string(),
+                   &out, &err),
+        0)
         << err;
     Shot s;
     int n = 0;
@@ -158,11 +159,12 @@ TEST(HudFitShotTest, InTheSmallestWindowNumbersStayOnTheirPlatesAndLabelsInTheir
     ASSERT_NE(button, corner.end());
     EXPECT_EQ(OnEdges(s, *button, 3, white), 0) << "the button's picture spills out";
 
-    // The Settings panel's two gold switches: their dark labels keep clear of their edges.
+    // The Settings panel's three gold switches (sound, vibration, shadows, all reading "off",
+    // the longer label): their dark labels keep clear of their edges.
     auto gold = [](Pixel p) { return Near(p, 240, 192, 64, 30); };
     auto dark = [](Pixel p) { return p.r < 90 && p.g < 90 && p.b < 110; };
     const std::vector<Box> switches = Regions(s, 0, s.h / 2, 2000, gold);
-    ASSERT_EQ(switches.size(), 2u) << "the panel is open";
+    ASSERT_EQ(switches.size(), 3u) << "the panel is open";
     for (const Box& b : switches) {
         SCOPED_TRACE(std::to_string(b.x0) + "," + std::to_string(b.y0));
         EXPECT_GE(b.x0, 0);

@@ -68,6 +68,35 @@ TEST_F(WindowedAppTest, ScreenshotRunWritesTheChosenFrameAsAPng) {
     stbi_image_free(data);
 }
 
+TEST_F(WindowedAppTest, ShadowsOffLightsWhatTheyDarkenedAndNothingElse) {
+    auto shot = [&](const char* shadows) {
+        const auto png = dir / (std::string(shadows) + ".png");
+        std::string out, err;
+        EXPECT_EQ(RunCommand(Game() + Args() + " --screen 360x640 --frames 3 --shadows " + shadows +
+                                 " --screenshot " + png.string(),
+                             &out, &err),
+                  0)
+            << err;
+        int w = 0, h = 0, n = 0;
+        unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 3);
+        std::vector<int> lum;
+        for (int i = 0; data && i < w * h; ++i)
+            lum.push_back(data[i * 3] * 2 + data[i * 3 + 1] * 7 + data[i * 3 + 2]);
+        stbi_image_free(data);
+        return lum;
+    };
+    const std::vector<int> on = shot("on"), off = shot("off");
+    ASSERT_EQ(on.size(), 360u * 640u);
+    ASSERT_EQ(off.size(), on.size());
+    int darker = 0, brighter = 0;
+    for (size_t i = 0; i < on.size(); ++i) {
+        darker += on[i] < off[i] - 200;
+        brighter += on[i] > off[i] + 50;
+    }
+    EXPECT_GT(darker, 500) << "no shadow in the fixture with --shadows on";
+    EXPECT_EQ(brighter, 0);
+}
+
 TEST_F(WindowedAppTest, SigtermClosesTheWindowLikeAQuitAndSaysSo) {
     // A window that would stay open for hours, ended by the signal once it plays.
     const std::filesystem::path log = dir / "run.log";

@@ -1,9 +1,14 @@
-// The HUD's settings button on the shipped island: taps open the panel and flip sound and
-// vibration; the choice is saved in the game record, silences the world's feedback at once
-// and is back in force after a restart. A press that slides off a switch changes nothing.
+// The HUD's settings button on the shipped island: taps open the panel and flip sound,
+// vibration and shadows; the choice is saved (the game record, the settings file), takes
+// effect at once and is back in force after a restart. A press that slides off a switch
+// changes nothing; a damaged settings file is put aside and the defaults hold.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "game/flow/GameDataController.h"
 #include "game/flow/SettingsController.h"
@@ -11,6 +16,7 @@
 #include "platform/feedback/Audio.h"
 #include "platform/feedback/FeedbackPlayer.h"
 #include "platform/feedback/Haptics.h"
+#include "platform/gfx/RenderSettings.h"
 #include "platform/input/Input.h"
 #include "platform/storage/DataFolder.h"
 #include "platform/storage/Storage.h"
@@ -21,12 +27,18 @@ namespace {
 
 class SettingsControllerTest : public ::testing::Test {
 protected:
-    void Start() {
+    // `shadowsFromCommandLine`: the run was started with --shadows, asking for `shadows`.
+    void Start(std::optional<bool> commandLineShadows = std::nullopt) {
         world.reset();
         WorldSettings s;
         s.assetRoot = GameAssetRoot();
         s.dataRoot = data.path();
         world = std::make_unique<World>(s);
+        if (commandLineShadows) {
+            RenderSettings& picture = world->System<RenderSettings>();
+            picture.shadows = *commandLineShadows;
+            picture.shadowsFromCommandLine = true;
+        }
         ::tw::Status loaded = world->LoadSceneNow("Scenes/Concept/Concept6");
         ASSERT_TRUE(loaded.ok()) << loaded.error();
         Frames(2);
@@ -66,6 +78,14 @@ protected:
         set->GetComponent<FeedbackPlayer>()->PlayFeedbacks();
         return {world->System<Audio>().history().size() > tones,
                 world->System<Haptics>().requestCount() > buzzes};
+    }
+
+    bool Shadows() { return world->System<RenderSettings>().shadows; }
+    std::string SettingsFile() {
+        Frames(1);
+        world->System<Storage>().Flush();
+        auto bytes = ReadWholeFile(data.path() / "Settings.json");
+        return bytes ? std::string(bytes.value().begin(), bytes.value().end()) : "";
     }
 
     TempFolder data;
@@ -114,6 +134,60 @@ TEST_F(SettingsControllerTest, APressThatSlidesOffOrLandsOnAClosedPanelChangesNo
     Tap(Centre(settings->button));
     EXPECT_FALSE(settings->panel->activeSelf());
     EXPECT_FALSE(Record().SoundOff);
+}
+
+TEST_F(SettingsControllerTest, TheShadowsSwitchTurnsThemOffAndTheChoiceOutlivesARestart) {
+    Start();
+    EXPECT_TRUE(Shadows());
+    EXPECT_EQ(settings->shadowText->text, "Shadows: on");
+    Tap(Centre(settings->button));
+    Tap(Centre(settings->shadowSwitch));
+    EXPECT_FALSE(Shadows());
+    EXPECT_EQ(settings->shadowText->text, "Shadows: off");
+    EXPECT_EQ(SettingsFile(), "{\"ShadowsOff\":true}\n");
+    EXPECT_FALSE(Record().SoundOff) << "the other switches are untouched";
+
+    Start();
+    EXPECT_FALSE(Shadows()) << "the restart forgot the choice";
+    EXPECT_EQ(settings->shadowText->text, "Shadows: off");
+    // --shadows on holds for its run over the saved choice, until the switch is flipped.
+    Start(true);
+    EXPECT_TRUE(Shadows());
+    EXPECT_EQ(settings->shadowText->text, "Shadows: on");
+    EXPECT_EQ(SettingsFile(), "{\"ShadowsOff\":true}\n") << "the command line saved nothing";
+    Tap(Centre(settings->button));
+    Tap(Centre(settings->shadowSwitch));
+    EXPECT_FALSE(Shadows());
+    Tap(Centre(settings->shadowSwitch));
+    EXPECT_TRUE(Shadows());
+    EXPECT_EQ(SettingsFile(), "{\"ShadowsOff\":false}\n");
+}
+
+TEST_F(SettingsControllerTest, ADamagedSettingsFileIsPutAsideAndTheDefaultsHold) {
+    const struct {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"{\"ShadowsOff\": 1}", "field \"ShadowsOff\" is not true or false"},
+        {"{\"ShadowsOf\": true}", "unknown field \"ShadowsOf\""},
+        {"[true]", "not a JSON object"},
+        {"{\"ShadowsOff\": tru", "Settings.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        world.reset();  // the last world's saves are written
+        std::filesystem::remove_all(data.path());
+        std::filesystem::create_directories(data.path());
+        { std::ofstream(data.path() / "Settings.json") << c.text; }
+        ::testing::internal::CaptureStderr();
+        Start();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_TRUE(Shadows());
+        EXPECT_FALSE(std::filesystem::exists(data.path() / "Settings.json"));
+        ASSERT_TRUE(std::filesystem::exists(data.path() / "rejected"));
+        EXPECT_FALSE(std::filesystem::is_empty(data.path() / "rejected")) << "the file is kept";
+    }
 }
 
 }  // namespace

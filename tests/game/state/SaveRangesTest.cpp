@@ -59,9 +59,8 @@ TEST(SaveRanges, EdgeValuesOfEveryCountAndProgressField) {
         {"", [] { return Paid(20); }},
         {"field PaidMaterials[0]: -1 is below 0", [] { return Paid(-1); }},
         {"field PaidMaterials[0]: -2147483648 is below 0", [] { return Paid(INT_MIN); }},
-        {"field PaidMaterials[0]: 21 is beyond its price of 20", [] { return Paid(21); }},
-        {"field PaidMaterials[0]: 2147483647 is beyond its price of 20",
-         [] { return Paid(INT_MAX); }},
+        {"", [] { return Paid(21); }},  // beyond the price: brought down, below
+        {"", [] { return Paid(INT_MAX); }},
         {"", [] { return Progress(0); }},
         {"", [] { return Progress(100); }},
         {"field digProgress: -1 is outside 0..100", [] { return Progress(-1); }},
@@ -85,6 +84,21 @@ TEST(SaveRanges, EdgeValuesOfEveryCountAndProgressField) {
             EXPECT_EQ(s.error(), c.field);
         }
     }
+}
+
+TEST(SaveRanges, APaidAmountBeyondItsPriceCountsAsPaidInFull) {
+    // What a lowered price leaves in the save of a player who paid the old one.
+    const int32_t prices[] = {20, 5, 0};
+    SavedGameRecord r;
+    r.PaidMaterials = std::vector<int32_t>{21, 5, INT_MAX};
+    const std::vector<std::string> said = ClampPaidToPrices(r, prices);
+    EXPECT_EQ(*r.PaidMaterials, (std::vector<int32_t>{20, 5, 0}));
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "field PaidMaterials[0]: 21 is beyond its price of 20; counted as paid "
+                        "in full",
+                        "field PaidMaterials[2]: 2147483647 is beyond its price of 0; counted as "
+                        "paid in full"}));
+    EXPECT_TRUE(ClampPaidToPrices(r, prices).empty()) << "nothing left to bring down";
 }
 
 TEST(SaveRanges, APaidListLongerThanThePriceListIsRefusedAndAShorterOneKept) {

@@ -235,7 +235,6 @@ TEST_F(UnlockableControllerTest, ARecordOutOfTheLevelsRangeIsSetAsideAndTheObjec
         {std::vector<int32_t>(100000, 0),
          "field PaidMaterials: 100000 entries for a price list of 1"},
         {{-1}, "field PaidMaterials[0]: -1 is below 0"},
-        {{11}, "field PaidMaterials[0]: 11 is beyond its price of 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -256,6 +255,22 @@ TEST_F(UnlockableControllerTest, ARecordOutOfTheLevelsRangeIsSetAsideAndTheObjec
         }
         EXPECT_TRUE(kept) << "the player's bytes are kept";
     }
+}
+
+TEST_F(UnlockableControllerTest, APriceLoweredSinceItWasPaidKeepsTheObjectOpen) {
+    // A new version of the level asks 10 where the player paid 14: still open, nothing aside.
+    WriteRecord("Building_0", {true, std::vector<int32_t>{14}});
+    testing::internal::CaptureStderr();
+    Start();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Building_0.save: field PaidMaterials[0]: 14 is beyond its price of 10; "
+                        "counted as paid in full"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(U("/Shop").status, Status::Unlocked);
+    world->System<Storage>().Flush();
+    EXPECT_EQ(OnDisk("Building_0").PaidMaterials, std::vector<int32_t>{10});
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "rejected"));
 }
 
 TEST_F(UnlockableControllerTest, ARestartShowsOpenObjectsQuietly) {

@@ -2,6 +2,10 @@
 // that groups them into instanced draws.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+#include <string_view>
+
 #include "platform/gfx/DebugPanel.h"
 #include "platform/gfx/DrawList.h"
 #include "platform/gfx/MeshLibrary.h"
@@ -126,6 +130,69 @@ TEST_F(DrawListTest, OneBatchPerModelAndColourWithEveryInstance) {
     EXPECT_EQ(list.triangleCount(), 4 * lib.Get(lib.Find("box")).triangleCount() +
                                         lib.Get(lib.Find("tree")).triangleCount());
     EXPECT_EQ(list.instanceCount(), 5u);
+}
+
+// The cached shadow map holds the casters that kept pose and shape for kStillFrames builds;
+// any change of one of them, inside the map's light volume, makes the map stale.
+TEST_F(DrawListTest, CastersJoinTheStillOnesOnceSettledAndLeaveOnAnyChange) {
+    const Mat4 everywhere = glm::ortho(-50.0f, 50.0f, -50.0f, 50.0f, -50.0f, 50.0f);
+    struct Case {
+        const char* name;
+        std::function<void(SkinnedMeshRenderer&)> change;
+        bool staysInView;  // still built, as a moving caster, after the change
+        bool stale;
+    };
+    const Case cases[] = {
+        {"moved",
+         [](SkinnedMeshRenderer& r) {
+             r.gameObject().SetLocalPosition(r.gameObject().localPosition + Vec3(0.01f, 0, 0));
+         },
+         true, true},
+        {"reshaped", [](SkinnedMeshRenderer& r) { r.SetBlendShapeWeight(0, 60); }, true, true},
+        {"stops casting", [](SkinnedMeshRenderer& r) { r.castShadows = false; }, true, true},
+        {"disabled", [](SkinnedMeshRenderer& r) { r.SetEnabled(false); }, false, true},
+        {"moved outside the light volume",
+         [](SkinnedMeshRenderer& r) {
+             r.gameObject().SetLocalPosition(
+                 Vec3(500, r.gameObject().localPosition.y, r.gameObject().localPosition.z));
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList fresh;
+        fresh.shadowVolume = everywhere;
+        auto& o = world.CreateObject("Grave");
+        o.SetLocalPosition(Vec3(0, 0, 0));
+        auto& grave = o.AddComponent<SkinnedMeshRenderer>();
+        grave.SetBlendShapeWeight(0, 20);
+        if (std::string_view(c.name) == "moved outside the light volume")
+            o.SetLocalPosition(
+                Vec3(400, o.localPosition.y,
+                     o.localPosition.z));  // it sits outside the volume before and after
+        // The first build sees it change (it is new), then it holds still.
+        for (uint32_t i = 0; i <= DrawList::kStillFrames; ++i) {
+            fresh.Build(world, view);
+            ASSERT_EQ(fresh.batches()[0].movingCasters, i < DrawList::kStillFrames ? 1u : 0u) << i;
+        }
+        EXPECT_EQ(fresh.batches()[0].shadowCasters, 1u);
+        EXPECT_TRUE(fresh.TakeStillCastersChanged());  // joined (or the first build)
+        fresh.Build(world, view);
+        EXPECT_FALSE(fresh.TakeStillCastersChanged());
+        const auto still = fresh.StillCasters(world, everywhere);
+        EXPECT_EQ(still.size(), o.localPosition.x < 50 ? 1u : 0u);
+
+        c.change(grave);
+        fresh.Build(world, view);
+        EXPECT_EQ(fresh.TakeStillCastersChanged(), c.stale);
+        EXPECT_EQ(fresh.batches().size(), c.staysInView ? 1u : 0u);
+        if (c.staysInView) {
+            EXPECT_EQ(fresh.batches()[0].shadowCasters - fresh.batches()[0].movingCasters, 0u);
+        }
+        EXPECT_TRUE(fresh.StillCasters(world, everywhere).empty());
+        world.Destroy(&o);
+        Frames(1);
+    }
 }
 
 TEST_F(DrawListTest, HiddenRenderersDrawNothingAndBatchesFollowTheScene) {

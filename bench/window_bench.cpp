@@ -1,0 +1,234 @@
+// The shipped island drawn in a window, as a phone or a browser without a fast GPU would draw
+// it (run it under Xvfb, where Mesa rasterises on the CPU): the frame time with shadows on
+// and off in one run, and where the windowed run's resident memory goes.
+//
+//   xvfb-run -a -s "-screen 0 1280x2048x24" build/release/bench/window_bench [WxH] [frames]
+//
+// The bot first plays a fresh island headless for a while, so the window shows a part-built
+// island; then it keeps playing in the window (the worker walks, the camera follows, items
+// move) while blocks of frames alternate between shadows on and off. Each frame is timed from
+// the start of World::Frame to the end of the GPU's work (glFinish). Memory is read from
+// /proc/self/status at each step of the start-up: what a step adds belongs to it.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "game/autoplay/AutoPlayer.h"
+#include "platform/gfx/DebugPanel.h"
+#include "platform/gfx/RenderSettings.h"
+#include "platform/input/Input.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/storage/Storage.h"
+#include "platform/ui/GuiSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kIsland = "Scenes/Concept/Concept6";
+// Headless frames the bot plays before the window opens: about a third of the island open.
+constexpr int kHeadStart = 20000;
+constexpr int kBlock = 10;  // frames per block of one setting
+
+// Resident and peak resident memory, in MB.
+struct Memory {
+    double rss = 0, peak = 0;
+};
+
+Memory ReadMemory() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    Memory m;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            m.rss = std::atof(line.c_str() + 6) / 1024;
+        if (line.rfind("VmHWM:", 0) == 0)
+            m.peak = std::atof(line.c_str() + 6) / 1024;
+    }
+    return m;
+}
+
+// CPU time of every thread of the process so far.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+class MemorySteps {
+public:
+    void Step(const char* what) {
+        const Memory m = ReadMemory();
+        std::printf("  %-44s %7.1f MB  (+%.1f)\n", what, m.rss, m.rss - last_);
+        last_ = m.rss;
+    }
+
+private:
+    double last_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int width = 1080, height = 1920, frames = 240;
+    if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "usage: window_bench [WxH] [frames]\n");
+        return 2;
+    }
+    if (argc > 2)
+        frames = std::max(2 * kBlock, std::atoi(argv[2]));
+    const fs::path data = tw::bench::BenchFolder("window");
+    std::printf("window_bench: the island at %dx%d, %d frames after %d headless ones\n", width,
+                height, frames, kHeadStart);
+    std::printf("resident memory, step by step:\n");
+    MemorySteps memory;
+    memory.Step("process start");
+    {
+        tw::World world(tw::bench::GameSettings(data));
+        world.screenWidth = width;
+        world.screenHeight = height;
+        world.System<tw::AutoPlayer>();
+        if (tw::Status s = world.LoadSceneNow(kIsland); !s) {
+            std::fprintf(stderr, "window_bench: %s\n", s.error().c_str());
+            return 1;
+        }
+        for (int i = 0; i < kHeadStart; ++i)
+            world.Frame(1.0f / 60);
+        world.System<tw::Storage>().Flush();
+    }
+    memory.Step("after the headless head start");
+
+    tw::WindowOptions wo;
+    wo.width = width;
+    wo.height = height;
+    wo.hidden = true;
+    wo.vsync = false;
+    wo.highDpi = false;
+    wo.allowOffscreen = true;
+    auto opened = tw::Window::Open(wo);
+    if (!opened) {
+        std::fprintf(stderr, "window_bench: %s\n", opened.error().c_str());
+        return 2;
+    }
+    tw::Window& window = *opened.value();
+    memory.Step("window and GL context (SDL, the driver)");
+    std::printf("  drawn by: %s\n", tw::Renderer::DriverName().c_str());
+
+    {
+        tw::World world(tw::bench::GameSettings(data));
+        world.screenWidth = width;
+        world.screenHeight = height;
+        world.System<tw::Input>();
+        world.System<tw::GuiSystem>();
+        world.System<tw::DebugPanel>();
+        tw::RenderSettings& picture = world.System<tw::RenderSettings>();
+        picture.shadowsFromCommandLine = true;  // the saved choice does not decide here
+        tw::Renderer& renderer = world.System<tw::Renderer>();
+        renderer.Finish();
+        memory.Step("renderer: shaders, meshes, HUD font atlas");
+        world.System<tw::AutoPlayer>();
+        if (tw::Status s = world.LoadSceneNow(kIsland); !s) {
+            std::fprintf(stderr, "window_bench: %s\n", s.error().c_str());
+            return 1;
+        }
+        memory.Step("the island loaded");
+        picture.shadows = false;
+        for (int i = 0; i < 3; ++i) {
+            world.Frame(1.0f / 60);
+            renderer.Overlay();
+        }
+        renderer.Finish();
+        memory.Step("first frames, shadows off: frame target");
+        picture.shadows = true;
+        for (int i = 0; i < 3; ++i) {
+            world.Frame(1.0f / 60);
+            renderer.Overlay();
+        }
+        renderer.Finish();
+        memory.Step("first frames, shadows on: shadow maps");
+        // Long enough for the still casters to settle into their cached map.
+        for (int i = 0; i < 60; ++i) {
+            world.Frame(1.0f / 60);
+            renderer.Overlay();
+            renderer.Present(width, height);
+            window.Swap();
+        }
+        renderer.Finish();
+        memory.Step("warmed up");
+
+        std::vector<double> on, off, cpuOn, cpuOff, moving;
+        const uint64_t redrawsBefore = renderer.stats().stillMapRedraws;
+        for (int i = 0; i < frames; ++i) {
+            const bool shadows = (i / kBlock) % 2 == 0;
+            picture.shadows = shadows;
+            const auto t0 = Clock::now();
+            const double c0 = CpuMs();
+            world.Frame(1.0f / 60);
+            renderer.Overlay();
+            renderer.Present(width, height);
+            window.Swap();
+            renderer.Finish();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            const double cpu = CpuMs() - c0;
+            // The first frame after a switch redraws the whole cached map: a switch costs that
+            // once, so it is counted in neither figure.
+            if (i % kBlock != 0) {
+                (shadows ? on : off).push_back(ms);
+                (shadows ? cpuOn : cpuOff).push_back(cpu);
+                if (shadows)
+                    moving.push_back(static_cast<double>(renderer.stats().movingCasters));
+            }
+        }
+        std::printf(
+            "moving casters drawn over the cached map: median %.0f, most %.0f; %zu "
+            "instances in view\n",
+            Median(moving), Percentile(moving, 1), renderer.stats().instances);
+        const uint64_t redraws = renderer.stats().stillMapRedraws - redrawsBefore;
+        const double mOn = Median(on), mOff = Median(off);
+        const double cOn = Median(cpuOn), cOff = Median(cpuOff);
+        std::printf(
+            "frame time in ms, median / 90th percentile of %zu frames each: wall clock, "
+            "and CPU time of all the process's threads (the rasteriser's included; "
+            "steadier on a busy machine):\n",
+            on.size());
+        std::printf("  shadows on   wall %7.2f / %7.2f   CPU %7.2f / %7.2f\n", mOn,
+                    Percentile(on, 0.9), cOn, Percentile(cpuOn, 0.9));
+        std::printf("  shadows off  wall %7.2f / %7.2f   CPU %7.2f / %7.2f\n", mOff,
+                    Percentile(off, 0.9), cOff, Percentile(cpuOff, 0.9));
+        std::printf("  on / off     wall %7.2fx           CPU %7.2fx\n", mOff > 0 ? mOn / mOff : 0,
+                    cOff > 0 ? cOn / cOff : 0);
+        std::printf("  still-caster map redraws: %llu in %d frames (%d of them switches on)\n",
+                    static_cast<unsigned long long>(redraws), frames,
+                    (frames + 2 * kBlock - 1) / (2 * kBlock));
+        memory.Step("after the timed frames");
+        world.System<tw::Storage>().Flush();
+    }
+    const Memory end = ReadMemory();
+    std::printf("peak resident memory: %.1f MB\n", end.peak);
+    std::error_code ec;
+    fs::remove_all(data, ec);
+    return 0;
+}

@@ -522,8 +522,7 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth, int32_t count) {
             if (need.type->type == MaterialType::Corpse)
                 continue;
             brought = false;
-            Earn(static_cast<int32_t>(need.type->type), tier + 1, depth - 1,
-                 need.needCount - have);
+            Earn(static_cast<int32_t>(need.type->type), tier + 1, depth - 1, need.needCount - have);
         }
         bool canAdd = false;
         for (const auto& need : m->needMaterials)

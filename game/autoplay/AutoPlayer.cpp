@@ -447,7 +447,10 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth, int32_t count) {
                     "digging grave " + toDig->GetKey());
         if (wantCoffin && Carried(MaterialType::Coffin) == 0)
             Earn(static_cast<int32_t>(MaterialType::Coffin), tier + 1, depth - 1);
-        if (wantStone && Carried(MaterialType::TombStone) == 0)
+        // A grave waiting for its coffin will want a tombstone next: one is fetched on the
+        // way when it is as near as the coffin's work.
+        if ((wantStone || (wantCoffin && waitingForCoffin > 0)) &&
+            Carried(MaterialType::TombStone) == 0)
             Earn(static_cast<int32_t>(MaterialType::TombStone), tier + 1, depth - 1);
         return;
     }

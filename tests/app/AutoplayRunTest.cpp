@@ -24,14 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Simulated seconds a fresh start may take to open the whole island. Measured: the
-// autoplayer opens all 41 unlockables in 1845 s of simulated time (it chops only the trees it
+// autoplayer opens all 41 unlockables in 1877 s of simulated time (it chops only the trees it
 // walks to, none in passing); the bound leaves a third more for a level tweak or a longer
 // route.
-constexpr double kFinishBound = 2450;
+constexpr double kFinishBound = 2500;
 // The longest wait between two unlocks, in simulated seconds, before the graveyard's bridge
-// and past it. Measured: 78 s and 135 s.
+// and past it. Measured: 78 s and 114 s.
 constexpr double kIslandGap = 105;
-constexpr double kGraveyardGap = 180;
+constexpr double kGraveyardGap = 150;
 // The stop of the restart run, in frames of 1/60 s: a little before half way (850 s), with
 // 25 unlockables open, four chests and the sawmill and stonemason bought.
 constexpr int kStopFrame = 51000;

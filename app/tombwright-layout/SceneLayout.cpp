@@ -301,15 +301,19 @@ std::string Describe(const OJson& look) {
         s += std::string(", ") + label;
         if (look[key].empty())
             s += " none";
-        for (const OJson& e : look[key])
-            s += " " + (e.is_string() ? e.get<std::string>() : e.dump());
+        for (const OJson& e : look[key]) {
+            s += ' ';
+            s += e.is_string() ? e.get<std::string>() : e.dump();
+        }
     };
     list("walls", "walls");
     list("road", "road");
     if (look.contains("roadCenter") && look["roadCenter"].is_array()) {
         s += " at";
-        for (const OJson& e : look["roadCenter"])
-            s += " " + Number(e);
+        for (const OJson& e : look["roadCenter"]) {
+            s += ' ';
+            s += Number(e);
+        }
     }
     return s;
 }

@@ -97,14 +97,21 @@ void AutoPlayer::Say(const std::string& line) const {
     std::fflush(stdout);
 }
 
-bool AutoPlayer::Indexed(const GameObject& object) {
+bool AutoPlayer::Indexed(const GameObject& object) const {
     for (const auto& c : object.components()) {
         const Component* p = c.get();
-        if (dynamic_cast<const UnlockableController*>(p) ||
-            dynamic_cast<const UnlockController*>(p) || dynamic_cast<const GraveController*>(p) ||
-            dynamic_cast<const OreController*>(p) || dynamic_cast<const MachineController*>(p) ||
-            dynamic_cast<const ProductMachineController*>(p) ||
-            dynamic_cast<const MoneyController*>(p))
+        // Objects come and go all game (markers, items, coins): the answer is kept per class,
+        // so a new object costs a look-up per component rather than seven casts.
+        auto [it, added] = indexedClass_.try_emplace(std::type_index(typeid(*p)), false);
+        if (added)
+            it->second = dynamic_cast<const UnlockableController*>(p) ||
+                         dynamic_cast<const UnlockController*>(p) ||
+                         dynamic_cast<const GraveController*>(p) ||
+                         dynamic_cast<const OreController*>(p) ||
+                         dynamic_cast<const MachineController*>(p) ||
+                         dynamic_cast<const ProductMachineController*>(p) ||
+                         dynamic_cast<const MoneyController*>(p);
+        if (it->second)
             return true;
     }
     return false;

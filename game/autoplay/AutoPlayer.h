@@ -20,6 +20,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "game/autoplay/TileGraph.h"
@@ -102,7 +104,7 @@ private:
     };
     const SceneIndex& Index() const;
     /// True if `object` carries a component the index holds.
-    static bool Indexed(const GameObject& object);
+    bool Indexed(const GameObject& object) const;
     void Play();
 
     void Say(const std::string& line) const;
@@ -173,6 +175,7 @@ private:
 
     mutable SceneIndex index_;
     mutable bool indexDirty_ = true;
+    mutable std::unordered_map<std::type_index, bool> indexedClass_;
     double ownSeconds_ = 0;
     double lastFrameSeconds_ = 0;
 };

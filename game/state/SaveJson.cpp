@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/state/SaveFormat.h"
+#include "platform/core/FloatChars.h"
 
 namespace tw {
 namespace {
@@ -160,7 +161,7 @@ private:
 // "0.10000000149011612".
 double FloatForJson(float f) {
     char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf - 1, f).ptr;
+    const auto end = FloatToChars(buf, buf + sizeof buf - 1, f).ptr;
     *end = '\0';
     return std::strtod(buf, nullptr);
 }

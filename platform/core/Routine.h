@@ -14,10 +14,11 @@
 // pointers, and its own component's `this` is safe because the routine dies with it.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "platform/core/Coroutine.h"
 
 namespace tw {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/core/FloatChars.h"
 #include "platform/core/MessageText.h"
 #include "platform/storage/DataFolder.h"
 
@@ -44,7 +45,7 @@ bool ParseFrame(std::string_view s, uint64_t& out) {
 }
 
 bool ParseCoordinate(std::string_view s, float& out) {
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    const auto r = FloatFromChars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc{} && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
 

@@ -510,7 +510,11 @@ Hud::Hud(World& world) : world_(world) {
         font_ = io.Fonts->AddFontDefault(&small);
     }
     ImGui::StyleColorsDark();
+#ifdef __EMSCRIPTEN__
+    ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
     ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
     // The atlas lives on in the GL texture; ImGui's own two copies of it (one byte and four
     // bytes a pixel) would stay resident for nothing.
     ImGui_ImplOpenGL3_CreateDeviceObjects();

@@ -1,6 +1,5 @@
 #include "platform/render/Renderer.h"
 
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 
 #include <cassert>
@@ -13,6 +12,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/RenderSettings.h"
+#include "platform/render/Gl.h"
 #include "platform/render/Hud.h"
 
 namespace tw {
@@ -20,7 +20,14 @@ namespace tw {
 namespace {
 
 // Every shader starts with this line; the scene's fragment shader then gets a SHADOWS define.
+#ifdef __EMSCRIPTEN__
+// WebGL2 reads GLSL ES 3.00, which asks for the precision to be stated (shadow samplers have
+// no default).
+const char* kVersion =
+    "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+#else
 const char* kVersion = "#version 330 core\n";
+#endif
 
 const char* kSceneVs = R"(
 layout(location = 0) in vec3 aPos;

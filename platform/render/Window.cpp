@@ -1,7 +1,6 @@
 #include "platform/render/Window.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "platform/gfx/DebugPanel.h"
 #include "platform/input/Input.h"
+#include "platform/render/Gl.h"
 
 namespace tw {
 
@@ -72,6 +72,7 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
     // a second time.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+#ifndef __EMSCRIPTEN__  // the page's one video driver draws into its canvas
     // The driver is chosen here rather than left to SDL, which falls back to drawing
     // off-screen when the display named cannot be opened.
     const char* x11 = std::getenv("DISPLAY");
@@ -86,6 +87,9 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
         else
             return Error{"no display: set DISPLAY to a running X server (or use xvfb-run)"};
     }
+#else
+    const char* x11 = nullptr;
+#endif
     // SDL 2.26 starting video again in the same process now and then finds "x11 not
     // available" on a display that is there (about 1 in 15 restarts); a second try opens it.
     int tries = 0;
@@ -97,10 +101,17 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
                      OneLine(SDL_GetError())};
     std::unique_ptr<Window> w(new Window());
 
+#ifdef __EMSCRIPTEN__
+    // WebGL2: browsers offer OpenGL ES 3.0 and no desktop profile.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene draws into its own target
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
@@ -112,15 +123,24 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& o) {
     if (!w->window_)
         return Error{"cannot open a window with OpenGL: " + OneLine(SDL_GetError())};
     w->context_ = SDL_GL_CreateContext(w->window_);
+#ifdef __EMSCRIPTEN__
+    if (!w->context_)
+        return Error{"this browser offers no WebGL2: " + OneLine(SDL_GetError())};
+#else
     if (!w->context_)
         return Error{"cannot create an OpenGL 3.3 core context: " + OneLine(SDL_GetError())};
     if (epoxy_gl_version() < 33)
         return Error{"cannot create an OpenGL 3.3 core context: the driver offers " +
                      std::to_string(epoxy_gl_version() / 10) + "." +
                      std::to_string(epoxy_gl_version() % 10)};
+#endif
+#ifdef __EMSCRIPTEN__
+    w->vsync_ = true;  // the browser calls each frame at its display's refresh
+#else
     w->vsync_ = o.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!w->vsync_)
         SDL_GL_SetSwapInterval(0);
+#endif
     w->lastTick_ = SDL_GetPerformanceCounter();
     return w;
 }
@@ -152,6 +172,12 @@ float Window::pixelScale() const {
 }
 
 bool Window::FitDrawable(int width, int height) {
+#ifdef __EMSCRIPTEN__
+    // The page sizes the canvas (the whole screen, or the size asked for); SDL follows it.
+    (void)width;
+    (void)height;
+    return true;
+#else
     const float scale = std::max(pixelScale(), 0.25f);
     float w = static_cast<float>(width) / scale;
     float h = static_cast<float>(height) / scale;
@@ -174,6 +200,7 @@ bool Window::FitDrawable(int width, int height) {
     // Lets the new size reach the drawable before the caller reads it for the world's screen.
     SDL_PumpEvents();
     return fits;
+#endif
 }
 
 float Window::textScale() const {
@@ -208,20 +235,24 @@ void Window::PollEvents(Input* input, DebugPanel* panel, bool blockPointerDown) 
                          e.window.event == SDL_WINDOWEVENT_EXPOSED)
                     minimized_ = false;
                 break;
+            // Mouse events SDL makes from touches (which == SDL_TOUCH_MOUSEID) are dropped:
+            // the finger events already carry that touch.
             case SDL_MOUSEBUTTONDOWN:
-                if (input && e.button.button == SDL_BUTTON_LEFT && !blockPointerDown) {
+                if (input && e.button.button == SDL_BUTTON_LEFT && !blockPointerDown &&
+                    e.button.which != SDL_TOUCH_MOUSEID) {
                     const Vec2 p = mouse(e.button.x, e.button.y);
                     input->PointerDown(p.x, p.y);
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (input && touchFinger_ < 0) {
+                if (input && touchFinger_ < 0 && e.motion.which != SDL_TOUCH_MOUSEID) {
                     const Vec2 p = mouse(e.motion.x, e.motion.y);
                     input->PointerMove(p.x, p.y);
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (input && e.button.button == SDL_BUTTON_LEFT)
+                if (input && e.button.button == SDL_BUTTON_LEFT &&
+                    e.button.which != SDL_TOUCH_MOUSEID)
                     input->PointerUp();
                 break;
             case SDL_FINGERDOWN:
@@ -270,6 +301,10 @@ void Window::Swap() {
 double Window::Pace(int fps) {
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - lastTick_) / freq; };
+#ifdef __EMSCRIPTEN__
+    // The browser calls each frame at its display's pace; sleeping would stall the page.
+    fps = 0;
+#endif
     if (fps > 0) {
         const double period = 1.0 / fps;
         // Sleep most of the wait, then yield for the last millisecond: sleeps overshoot.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/core/FloatChars.h"
 #include "platform/core/MessageText.h"
 #include "platform/storage/DataFolder.h"
 
@@ -27,7 +28,7 @@ struct Overflow {
 // numbers too small the same way, told apart here by where the first significant digit sits.
 bool Overflows(std::string_view token) {
     double value = 0;
-    const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+    const auto r = FloatFromChars(token.data(), token.data() + token.size(), value);
     if (r.ec != std::errc::result_out_of_range)
         return false;
     size_t i = token[0] == '-' ? 1 : 0;

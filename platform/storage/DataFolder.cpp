@@ -118,12 +118,24 @@ std::string UtcStamp() {
 
 // Moves `from` to `to` only if `to` does not exist; errno EEXIST when it does.
 int MoveNoReplace(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return -1;
     }
+#endif
+#ifdef __EMSCRIPTEN__
+    // The page's file system has neither the flag nor hard links; it is one thread's alone,
+    // so nothing can create `to` between the look and the move.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+#endif
     // File systems without the flag: a hard link fails rather than replace, too.
     if (::link(from.c_str(), to.c_str()) != 0) {
         return -1;

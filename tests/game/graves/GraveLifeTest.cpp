@@ -340,8 +340,8 @@ TEST_F(DroppedGraveTest, ADamagedPayoutFileIsReportedKeptAsideAndOwesNothing) {
         "not json at all",
         "{\"owed\": {\"Land_0_0\": -5}}",
         "{\"owed\": {\"Land_0_0\": 5}, \"extra\": 1}",
-        "{\"owed\": "
-        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+        ("{\"owed\": "
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}"),
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

@@ -217,7 +217,7 @@ TEST_F(UnlockableControllerTest, EachKindPlaysItsOwnFeedbackSet) {
     for (auto [kind, set] : cases) {
         SCOPED_TRACE(set);
         WipeData();
-        Start([&] { U("/Shop").unlockType = kind; });
+        Start([&, kind = kind] { U("/Shop").unlockType = kind; });  // clang 14: no binding captures
         U("/Shop").Unlock(true);
         for (const char* other : {"AreaUnlock", "BuildingUnlock", "ChestOpen"})
             EXPECT_EQ(Feedback(other).IsPlaying(), std::string(other) == set) << other;

@@ -25,7 +25,9 @@
 #include "game/production/ProductMachineController.h"
 #include "game/resources/OreController.h"
 #include "game/world/ChestController.h"
+#include "game/world/UnlockController.h"
 #include "game/world/UnlockableController.h"
+#include "platform/physics/Collider.h"
 #include "platform/storage/DataFolder.h"
 #include "platform/storage/Storage.h"
 #include "support/RunCommand.h"
@@ -231,6 +233,43 @@ TEST_F(IslandLevelTest, TheStartTilesCoinsArePickedUpOnceWhenTheGameIsClosedBefo
         EXPECT_EQ(coinsLeft(), 0) << "picked up in an earlier game";
         EXPECT_EQ(coins(), 20);
         world->System<Storage>().Flush();
+    }
+}
+
+// The chest's pad appears once both start coins are picked up; a worker picking up a coin
+// from as far as it flies to him must not stand on that pad, or he pays for the chest by
+// accident while its guide is still being typed.
+TEST_F(IslandLevelTest, TheStartCoinsArePickedUpClearOfTheChestsPad) {
+    Load(kIsland);
+    world->Frame(1.0f / 60);
+    PlayerController* worker = PlayerController::instance.get();
+    ASSERT_NE(worker, nullptr);
+    float reach = 0;  // the worker's own half width
+    for (Collider* c : worker->gameObject().GetComponentsInChildren<Collider>())
+        if (!c->isTrigger)
+            reach = std::max(reach, std::max(c->bounds().extents.x, c->bounds().extents.z));
+    GameObject* chest = world->Find("/Island/Land_0/Chest_1");
+    ASSERT_NE(chest, nullptr);
+    std::vector<Bounds> pads;
+    for (UnlockController* pad : chest->GetComponentsInChildren<UnlockController>(true))
+        for (Collider* c : pad->gameObject().GetComponentsInChildren<Collider>(true))
+            if (c->isTrigger)
+                pads.push_back(c->bounds());
+    ASSERT_FALSE(pads.empty());
+    const auto coins = world->FindObjectsOfType<MoneyController>();
+    ASSERT_EQ(coins.size(), 2u);
+    for (MoneyController* coin : coins) {
+        const Vec3 at = coin->transform().position();
+        // He picks it up with his body within its pull, and stands on the pad with his body
+        // over its edge.
+        const float pull = coin->vacoomRadius + 2 * reach;
+        for (const Bounds& pad : pads) {
+            // The nearest point of the pad's floor to the coin, on the ground plane.
+            const float dx = std::max(0.0f, std::abs(at.x - pad.center.x) - pad.extents.x);
+            const float dz = std::max(0.0f, std::abs(at.z - pad.center.z) - pad.extents.z);
+            EXPECT_GT(std::sqrt(dx * dx + dz * dz), pull)
+                << coin->gameObject().name << " is picked up from the chest's pad";
+        }
     }
 }
 

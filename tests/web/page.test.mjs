@@ -169,12 +169,13 @@ test('a fresh game played by touch, from the first guide to the first bought til
     await sleep(50);
     return r;
   }
-  // Plays toward `goal` until `done` holds of the report; `goal` may follow the report.
+  // Plays toward `goal` until `done` holds of the report, standing still within `arrive`
+  // (a number, or a function of the moment).
   async function playUntil(what, done, goal, arrive, seconds) {
     const end = Date.now() + seconds * 1000;
     const began = Date.now();
     for (;;) {
-      const r = await step(typeof goal === 'function' ? goal() : goal, arrive);
+      const r = await step(goal, typeof arrive === 'function' ? arrive() : arrive);
       if (done(r)) {
         await lift();
         t.diagnostic(`${what}: ${((Date.now() - began) / 1000).toFixed(1)} s, ${where(r)}`);
@@ -197,13 +198,13 @@ test('a fresh game played by touch, from the first guide to the first bought til
   const chest = await playUntil('the Axe\'s chest', (r) => r.unlockables.open > fresh.unlockables.open, startTile.chestPad, 0.7, 40);
   assert.equal(count(chest, 'Coin'), 0, 'the chest took both coins');
 
-  // Into the tree, and again whenever no wood has come for a while (the worker stopped short
-  // or the tree is regrowing).
+  // Up to the tree, and on into it whenever no wood has come for a while (the worker stopped
+  // short, or turned away, or the tree is regrowing).
   let wood = count(chest, 'Wood'), woodSince = Date.now();
-  const chopped = await playUntil('ten wood', (r) => {
+  await playUntil('ten wood', (r) => {
     if (count(r, 'Wood') !== wood) [wood, woodSince] = [count(r, 'Wood'), Date.now()];
     return wood >= 10;
-  }, startTile.tree, 1.9, 90);
+  }, startTile.tree, () => (Date.now() - woodSince > 5000 ? 0.5 : 1.9), 90);
   // The chest, once it has handed out the Axe, leaves the island and the count of open things.
   // On the pad the wood goes into the price until the tile opens.
   const shown = (await report()).unlockables.open;

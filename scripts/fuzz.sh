@@ -7,7 +7,7 @@
 #
 #   scripts/fuzz.sh SECONDS [TARGET...]     (targets: game_save unlockable_save grave_save
 #                                            machine_file grave_payouts scene template
-#                                            input_script config)
+#                                            input_script config journal)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +20,7 @@ shift
 targets=("$@")
 if ((${#targets[@]} == 0)); then
     targets=(game_save unlockable_save grave_save machine_file grave_payouts scene template
-             input_script config)
+             input_script config journal)
 fi
 
 ./scripts/install-deps.sh

@@ -405,9 +405,10 @@ void AutoPlayer::Scan() {
         graph_.Clear(Vec3(0));
 }
 
-void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
+void AutoPlayer::Earn(int32_t typeValue, int tier, int depth, int32_t count) {
     if (depth <= 0)
         return;
+    count = std::max<int32_t>(count, 1);
     const auto type = static_cast<MaterialType>(typeValue);
     if (type == MaterialType::Coin) {
         // Coins come from finished graves: serve the one furthest along.
@@ -453,7 +454,10 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
                     "digging grave " + toDig->GetKey());
         if (wantCoffin && Carried(MaterialType::Coffin) == 0)
             Earn(static_cast<int32_t>(MaterialType::Coffin), tier + 1, depth - 1);
-        if (wantStone && Carried(MaterialType::TombStone) == 0)
+        // A grave waiting for its coffin will want a tombstone next: one is fetched on the
+        // way when it is as near as the coffin's work.
+        if ((wantStone || (wantCoffin && waitingForCoffin > 0)) &&
+            Carried(MaterialType::TombStone) == 0)
             Earn(static_cast<int32_t>(MaterialType::TombStone), tier + 1, depth - 1);
         return;
     }
@@ -487,11 +491,15 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
                     "taking " + Name(type) + " off the pile of " + m->gameObject().name);
         const bool room = m->maxSize < 0 || !pile || pile->productCount() <= m->maxSize;
         if (SourceArea* area = m->gameObject().GetComponentInChildren<SourceArea>()) {
-            if (Ledger(m->source->type) >= m->sourceCount && room && m->pendingProductions() == 0)
+            // Enough for all that is wanted in one visit, not a drop per unit mined.
+            const int32_t per = std::max<int32_t>(m->productCount, 1);
+            const int32_t wanted = m->sourceCount * ((count + per - 1) / per);
+            const int32_t held = Ledger(m->source->type);
+            if (held >= wanted && room && m->pendingProductions() == 0)
                 AddGoal(Kind::Feed, area->gameObject(), area->transform().position(), 0.6f, tier,
                         "feeding " + Name(m->source->type) + " to " + m->gameObject().name);
             else if (m->pendingProductions() == 0)
-                Earn(static_cast<int32_t>(m->source->type), tier + 1, depth - 1);
+                Earn(static_cast<int32_t>(m->source->type), tier + 1, depth - 1, wanted - held);
         }
     }
     // Product machines that make it.
@@ -512,7 +520,8 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
         }
         if (m->productCount > 0 || m->producing)
             continue;  // on its way: wait for it, or do something else meanwhile
-        bool covered = true;
+        // Corpses come by boat; the worker brings the rest, all of it in one trip.
+        bool covered = true, brought = true;
         for (const auto& need : m->needMaterials) {
             if (!need.type)
                 continue;
@@ -520,15 +529,17 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth) {
             if (have >= need.needCount)
                 continue;
             covered = false;
-            if (need.type->type != MaterialType::Corpse)  // corpses come by boat
-                Earn(static_cast<int32_t>(need.type->type), tier + 1, depth - 1);
+            if (need.type->type == MaterialType::Corpse)
+                continue;
+            brought = false;
+            Earn(static_cast<int32_t>(need.type->type), tier + 1, depth - 1, need.needCount - have);
         }
         bool canAdd = false;
         for (const auto& need : m->needMaterials)
             if (need.type && Ledger(need.type->type) > 0 && need.tempCapacity < need.needCount &&
                 need.type->type != MaterialType::Corpse)
                 canAdd = true;
-        if (drop && (covered || canAdd))
+        if (drop && brought && (covered || canAdd))
             AddGoal(Kind::Drop, *drop, drop->position(), 0.6f, tier + (covered ? 0 : 1),
                     "feeding " + m->gameObject().name);
     }

@@ -116,8 +116,9 @@ private:
     void AddGoal(Kind kind, GameObject& object, Vec3 target, float arrive, int tier,
                  std::string what);
     /// What needs producing to get `count` more of material `type` (by value of
-    /// MaterialType), up to `depth` production steps back.
-    void Earn(int32_t type, int tier, int depth);
+    /// MaterialType), up to `depth` production steps back. A machine is fed only once the
+    /// worker holds what `count` takes, so a far one is not walked to twice for one batch.
+    void Earn(int32_t type, int tier, int depth, int32_t count = 1);
     /// Progress of the world as one number; any change counts as progress.
     uint64_t Fingerprint() const;
     void Steer();

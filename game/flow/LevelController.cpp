@@ -111,6 +111,13 @@ Routine LevelController::CloseUpToUnlockable(Ref<VirtualCamera> camera) {
     if (camera && mainCam)
         mainCam->SetPriority(camera->Priority() + 1);
     co_await WaitForSeconds{1.0f};
+    // Play resumes once the view is back on the worker: walking while the camera still
+    // glides from the close-up leaves him off-centre under a wider view. The wait is bounded
+    // by one blend, so a later switch of camera cannot hold play.
+    const double back = world().time();
+    while (cameraBrain && cameraBrain->IsBlending() &&
+           world().time() - back < cameraBrain->blendDuration - 1.0f)
+        co_await NextFrame{};
     playing = true;
 }
 

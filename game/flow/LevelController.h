@@ -61,7 +61,8 @@ public:
     /// Plays a feedback set from its start, even if it is still running.
     void PlayFeedbacks(FeedbackPlayer* feedbacks);
     /// Close-up on `camera` for 2 s, then back to the main camera; the gate stays closed
-    /// until 1 s after that. Start it on the caller's component.
+    /// for at least 1 s after that and until the view has blended back (at most one blend).
+    /// Start it on the caller's component.
     Routine CloseUpToUnlockable(Ref<VirtualCamera> camera);
 
     static void Reflect(TypeBuilder<LevelController>& t);

@@ -218,17 +218,35 @@ void GuiadanceController::TextComplete(const Guide& head) {
         // panel still up and the camera back on the worker.
         stepping_ = true;
         stepSince_ = world().time();
-        if (holdsPause_) {
-            holdsPause_ = false;
-            if (LevelController* level = LevelController::instance.get())
-                level->ResumeGame();
-        }
         MainCameraBack();
+        if (holdsPause_)
+            StartCoroutine(ResumeWhenViewIsBack());
         return;
     }
     // Counted from the complete text, so a timed guide is never taken away half-typed.
     if (head.DurationNew > 0)
         StartCoroutine(GetNextGuide(head.DurationNew));
+}
+
+Routine GuiadanceController::ResumeWhenViewIsBack() {
+    // Walking while the view still glides back from a close-up leaves the worker off-centre
+    // under a wider view; play waits for the view, at most one blend.
+    const uint64_t serial = headSerial_;
+    const double since = world().time();
+    for (;;) {
+        LevelController* level = LevelController::instance.get();
+        const CameraBrain* brain = level ? level->cameraBrain.get() : nullptr;
+        if (!brain || !brain->IsBlending() || world().time() - since >= brain->blendDuration)
+            break;
+        co_await NextFrame{};
+        if (serial != headSerial_ || !holdsPause_)
+            co_return;  // dismissed meanwhile: whatever took over holds or gave back play
+    }
+    if (holdsPause_) {
+        holdsPause_ = false;
+        if (LevelController* level = LevelController::instance.get())
+            level->ResumeGame();
+    }
 }
 
 Routine GuiadanceController::GetNextGuide(float waits) {

@@ -102,6 +102,7 @@ protected:
 private:
     Routine ShowGuide(float waitForStart);
     Routine GetNextGuide(float waits);
+    Routine ResumeWhenViewIsBack();
     void ShowGuideUI();
     /// The taps, after all per-frame work; starts a waiting guide once play runs.
     void TapCheck();

@@ -74,8 +74,10 @@ void UnlockController::Update() {
 }
 
 void UnlockController::OnTriggerEnter(Collider& other) {
+    // Noted while play is held too (a guide on the panel): Update pays once it runs again,
+    // so a worker who stepped on meanwhile need not step off and on.
     UnlockableController* u = unlockableController.get();
-    if (!GatesOpen() || !u || u->status != UnlockableController::Status::Locked)
+    if (!u || u->status != UnlockableController::Status::Locked)
         return;
     if (IsWorker(other)) {
         inArea = true;

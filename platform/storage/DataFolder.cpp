@@ -197,6 +197,11 @@ Status DataFolder::ValidateName(std::string_view name) {
     if (file == "." || file == "..") {
         return Error{"save file name " + Quoted(name) + " names a folder, not a file"};
     }
+    if (file.size() > kMaxFileNameBytes) {
+        return Error{"save file name " + Quoted(name.substr(0, 40)) + "... is " +
+                     std::to_string(file.size()) + " bytes long, more than the " +
+                     std::to_string(kMaxFileNameBytes) + " a file name can hold"};
+    }
     return Status::Ok();
 }
 
@@ -209,8 +214,10 @@ Result<fs::path> DataFolder::Path(std::string_view name) const {
 
 bool DataFolder::Exists(std::string_view name) const {
     auto path = Path(name);
-    if (path && pending_ && pending_->PendingBytes(name)) {
-        return true;
+    if (path && pending_) {
+        if (auto pending = pending_->PendingSave(name)) {
+            return !pending->removed;
+        }
     }
     struct stat st;
     return path && ::lstat(path->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -234,11 +241,14 @@ Result<std::vector<uint8_t>> DataFolder::Read(std::string_view name, size_t maxB
         return Error{path.error()};
     }
     if (pending_) {
-        if (auto bytes = pending_->PendingBytes(name)) {
+        if (auto pending = pending_->PendingSave(name)) {
             if (why) {
-                *why = ReadFailure::None;
+                *why = pending->removed ? ReadFailure::Missing : ReadFailure::None;
             }
-            return std::move(*bytes);
+            if (pending->removed) {
+                return Errno("cannot read", *path, ENOENT);
+            }
+            return std::move(pending->bytes);
         }
     }
     return ReadWholeFile(*path, maxBytes, why);
@@ -249,16 +259,26 @@ Status DataFolder::Delete(std::string_view name) const {
     if (!path) {
         return Error{path.error()};
     }
-    // A save still on its way would bring the file back after the delete.
-    if (pending_) {
-        pending_->Cancel(name);
-    }
     struct stat st;
+    bool there = true;
     if (::lstat(path->c_str(), &st) != 0) {
-        return errno == ENOENT ? Status::Ok() : Status(Errno("cannot delete", *path, errno));
+        if (errno != ENOENT) {
+            return Errno("cannot delete", *path, errno);
+        }
+        there = false;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (there && S_ISDIR(st.st_mode)) {
         return Error{"cannot delete " + path->string() + ": it is a folder"};
+    }
+    // With a writer, the removal is part of the frame's commit: after every save of the file
+    // asked for before it, so neither one of them nor a record of one that the journal keeps
+    // from a failed commit brings the file back, not even at the next start.
+    if (pending_) {
+        pending_->Remove(name);
+        return Status::Ok();
+    }
+    if (!there) {
+        return Status::Ok();
     }
     if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
         return Errno("cannot delete", *path, errno);
@@ -290,6 +310,12 @@ std::vector<std::string> DataFolder::List() const {
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    if (pending_) {
+        std::erase_if(names, [this](const std::string& name) {
+            auto pending = pending_->PendingSave(name);
+            return pending && pending->removed;
+        });
+    }
     return names;
 }
 
@@ -298,7 +324,7 @@ Result<fs::path> DataFolder::MoveAside(std::string_view name) const {
     if (!path) {
         return Error{path.error()};
     }
-    if (pending_ && pending_->PendingBytes(name)) {
+    if (pending_ && pending_->PendingSave(name)) {
         pending_->Flush();  // the file to move is the one the game last saved
     }
     if (auto why = UnreadableReason(*path)) {
@@ -431,6 +457,21 @@ Status WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes)
 
 void NoteWriteStep(WriteStep step) {
     Stepped(step);
+}
+
+Status RemoveFile(const fs::path& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? Status::Ok() : Status(Errno("cannot delete", path, errno));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return Status::Ok();
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return Errno("cannot delete", path, errno);
+    }
+    Stepped(WriteStep::Remove);
+    return Status::Ok();
 }
 
 Status ReplaceFile(const fs::path& path, std::span<const uint8_t> bytes) {

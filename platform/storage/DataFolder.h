@@ -28,6 +28,9 @@ namespace tw {
 /// far below what would strain a phone's memory.
 inline constexpr size_t kMaxReadBytes = 16u << 20;
 
+/// The longest file name a save may have (in bytes): what Linux file systems hold.
+inline constexpr size_t kMaxFileNameBytes = 255;
+
 /// Why a whole-file read failed, for callers that treat a missing file, a file that cannot
 /// be what they expect and a passing fault of the device differently.
 enum class ReadFailure : uint8_t {
@@ -39,6 +42,12 @@ enum class ReadFailure : uint8_t {
 };
 
 class SaveWriter;
+
+/// True for the names of the storage layer's own files in the folder (".tw-journal", the
+/// temporary files of writes): "/.tw-" and more. No save may take one.
+inline bool IsStorageName(std::string_view name) {
+    return name.starts_with("/.tw-");
+}
 
 class DataFolder {
 public:
@@ -53,13 +62,15 @@ public:
     const std::filesystem::path& Root() const { return root_; }
 
     /// Makes the folder show the saves `writer` has not put on the device yet: Read and
-    /// Exists see their bytes, List their names, Delete drops them, so the folder reads as
-    /// the game last saved it without waiting for the disk. Main thread only; `writer` must
+    /// Exists see their bytes (or their removal), List their names, and Delete hands the
+    /// removal to the writer, so the folder reads as the game last saved it without waiting
+    /// for the disk. Main thread only; `writer` must
     /// outlive the folder's use (Storage pairs the two).
     void ShowPendingSaves(SaveWriter* writer) { pending_ = writer; }
 
     /// Ok when `name` is "/" followed by one plain file name: not empty, not "." or "..",
-    /// without a further "/" or a NUL. Otherwise an error that says why.
+    /// without a further "/" or a NUL, and at most kMaxFileNameBytes long (a longer one no
+    /// file system holds, so its save could never land). Otherwise an error that says why.
     static Status ValidateName(std::string_view name);
 
     /// Full path of the file `name`, or the reason the name is refused.
@@ -79,7 +90,9 @@ public:
                                       ReadFailure* why = nullptr) const;
 
     /// Removes the file `name`. Succeeds when it is gone afterwards, whether or not it was
-    /// there; refuses a folder.
+    /// there; refuses a folder. With a writer shown (ShowPendingSaves), the removal is
+    /// committed with the frame's saves, after every save of the file asked for before it;
+    /// the folder reads it as gone at once.
     Status Delete(std::string_view name) const;
 
     /// Names ("/" + file name) of the files directly inside the folder, sorted bytewise;
@@ -114,7 +127,8 @@ std::optional<std::string> UnreadableReason(const std::filesystem::path& path);
 /// The steps of a durable replace, in the order they run. A journal commit runs Journal
 /// (its record appended and flushed), then Create to Rename for each file it puts in place,
 /// then FolderFlush once and Emptied (the journal emptied).
-enum class WriteStep { Create, Write, Flush, Rename, FolderFlush, Journal, Emptied };
+/// A file that a commit removes runs Remove in place of Create to Rename.
+enum class WriteStep { Create, Write, Flush, Rename, FolderFlush, Journal, Emptied, Remove };
 /// Crash checks: `hook` runs after each step of every WriteFileAtomically (null: none). A
 /// test sets it in a child process that it then stops at a chosen step.
 void SetWriteStepHook(void (*hook)(WriteStep));
@@ -127,6 +141,9 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::span<const ui
 /// The same without the flush of the folder, for a caller that replaces several files and
 /// flushes the folder once (SyncFolder).
 Status ReplaceFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+/// Removes the file at `path` (not flushed: see SyncFolder). Ok when nothing is there, and a
+/// folder under that name is left as it is: a removal only ever removes a file.
+Status RemoveFile(const std::filesystem::path& path);
 /// Makes the renames and removals in folder `dir` survive a power loss.
 Status SyncFolder(const std::filesystem::path& dir);
 /// True when `path` is a regular file holding exactly `bytes`. Any failure reads as false.

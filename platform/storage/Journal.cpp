@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::array<uint8_t, 4> kMagic = {'T', 'W', 'J', '1'};
-constexpr size_t kHeaderBytes = 12;  // magic, file count, payload bytes
+constexpr size_t kHeaderBytes = 12;             // magic, file count, payload bytes
+constexpr uint32_t kRemovedSize = 0xFFFFFFFFu;  // a file's size that marks its removal
 
 const std::array<uint32_t, 256>& CrcTable() {
     static const std::array<uint32_t, 256> table = [] {
@@ -79,8 +80,12 @@ bool DecodeRecord(std::span<const uint8_t> b, std::vector<FileSave>& files, size
             return false;
         std::string name(b.begin() + at, b.begin() + at + nameLength);
         at += nameLength;
-        const size_t size = GetU32(b, at);
+        const uint32_t size = GetU32(b, at);
         at += 4;
+        if (size == kRemovedSize) {
+            files.push_back({std::move(name), {}, true});
+            continue;
+        }
         if (end - at < size)
             return false;
         files.push_back(
@@ -104,7 +109,7 @@ std::vector<FileSave> Merge(std::vector<std::vector<FileSave>>& records) {
     for (auto& record : records) {
         for (FileSave& f : record) {
             if (auto it = at.find(f.name); it != at.end()) {
-                merged[it->second].bytes = std::move(f.bytes);
+                merged[it->second] = std::move(f);
             } else {
                 at.emplace(f.name, merged.size());
                 merged.push_back(std::move(f));
@@ -112,6 +117,24 @@ std::vector<FileSave> Merge(std::vector<std::vector<FileSave>>& records) {
         }
     }
     return merged;
+}
+
+// Something a removal would remove: anything under that name but a folder.
+bool Removable(const fs::path& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// The file `f` of a commit put in place, or removed.
+Status Apply(const fs::path& root, const FileSave& f) {
+    const fs::path target = root / f.name.substr(1);
+    return f.removed ? RemoveFile(target) : ReplaceFile(target, f.bytes);
+}
+
+// True when `f` would change nothing on the device.
+bool InPlace(const fs::path& root, const FileSave& f) {
+    const fs::path target = root / f.name.substr(1);
+    return f.removed ? !Removable(target) : HoldsBytes(target, f.bytes);
 }
 
 }  // namespace
@@ -123,6 +146,10 @@ std::vector<uint8_t> EncodeJournalRecord(std::span<const FileSave> files) {
     for (const FileSave& f : files) {
         PutU16(out, static_cast<uint16_t>(f.name.size()));
         out.insert(out.end(), f.name.begin(), f.name.end());
+        if (f.removed) {
+            PutU32(out, kRemovedSize);
+            continue;
+        }
         PutU32(out, static_cast<uint32_t>(f.bytes.size()));
         out.insert(out.end(), f.bytes.begin(), f.bytes.end());
     }
@@ -214,7 +241,7 @@ Result<size_t> Journal::Commit(std::span<const FileSave> files) {
     const bool behindRecords = size_ > 0;
     std::vector<FileSave> changed;
     for (const FileSave& f : files) {
-        if (behindRecords || !HoldsBytes(root_ / f.name.substr(1), f.bytes))
+        if (behindRecords || !InPlace(root_, f))
             changed.push_back(f);
     }
     if (changed.empty())
@@ -222,7 +249,7 @@ Result<size_t> Journal::Commit(std::span<const FileSave> files) {
     if (Status appended = Append(EncodeJournalRecord(changed)); !appended)
         return Error{appended.error()};
     for (const FileSave& f : changed) {
-        if (Status placed = ReplaceFile(root_ / f.name.substr(1), f.bytes); !placed)
+        if (Status placed = Apply(root_, f); !placed)
             return Error{placed.error()};
     }
     Status synced = SyncFolder(root_);
@@ -251,7 +278,10 @@ Journal::Replay Journal::ReplayAtStart() {
     JournalContent content = DecodeJournal(bytes.value());
     for (const auto& record : content.records) {
         for (const FileSave& f : record) {
-            if (Status valid = DataFolder::ValidateName(f.name); !valid) {
+            Status valid = DataFolder::ValidateName(f.name);
+            if (valid && IsStorageName(f.name))
+                valid = Error{"'" + f.name + "' is one of the storage layer's own files"};
+            if (!valid) {
                 auto aside = DataFolder(root_).MoveAside(kName);
                 replay.message =
                     path_.string() + ": " + valid.error() + "; " +
@@ -265,10 +295,9 @@ Journal::Replay Journal::ReplayAtStart() {
     std::vector<FileSave> merged = Merge(content.records);
     Status result;
     for (const FileSave& f : merged) {
-        const fs::path target = root_ / f.name.substr(1);
-        if (HoldsBytes(target, f.bytes))
+        if (InPlace(root_, f))
             continue;
-        if (Status placed = ReplaceFile(target, f.bytes); !placed) {
+        if (Status placed = Apply(root_, f); !placed) {
             result = placed;
             break;
         }

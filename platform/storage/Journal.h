@@ -7,12 +7,13 @@
 // the folder holds the files of whole commits, never part of one.
 //
 // A record: "TWJ1", the number of files (u32), the bytes that follow up to the checksum
-// (u32); per file its name's length (u16), the name, its size (u32) and its bytes; then the
-// CRC-32 of everything before it. Numbers are little-endian. Records follow each other until
-// the journal is emptied; normally it holds none or one.
+// (u32); per file its name's length (u16), the name, its size (u32) and its bytes, or for a
+// file the commit removes the size 0xFFFFFFFF and no bytes; then the CRC-32 of everything
+// before it. Numbers are little-endian. Records follow each other until the journal is
+// emptied; normally it holds none or one.
 //
 // A file whose bytes equal those on the device is left alone: it is neither in the record
-// nor renamed.
+// nor renamed; nor is a removal of a file that is not there.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +27,12 @@
 
 namespace tw {
 
-/// One file of a commit: its name in the data folder ("/GameData.save") and its new bytes.
+/// One file of a commit: its name in the data folder ("/GameData.save") and its new bytes,
+/// or, when `removed`, the file's removal (the bytes are empty then).
 struct FileSave {
     std::string name;
     std::vector<uint8_t> bytes;
+    bool removed = false;
     bool operator==(const FileSave&) const = default;
 };
 
@@ -58,8 +61,9 @@ public:
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
-    /// Puts `files` (valid, distinct names) in place as one commit; returns how many were
-    /// written (those whose bytes differ from the device's). On failure the files may be
+    /// Puts `files` (valid, distinct names) in place as one commit, removing those marked
+    /// removed; returns how many were written or removed (those whose bytes differ from the
+    /// device's, and removals of files that are there). On failure the files may be
     /// partly in place, but the journal keeps the record, so the next commit (which holds
     /// them again) or the next start completes them. One caller at a time.
     Result<size_t> Commit(std::span<const FileSave> files);
@@ -67,7 +71,7 @@ public:
     /// What the start-up replay did.
     struct Replay {
         size_t records = 0;          // complete records applied
-        size_t written = 0;          // files they put in place (the others were already)
+        size_t written = 0;          // files they put in place or removed (the others were)
         bool droppedTorn = false;    // a torn record was dropped
         std::vector<FileSave> left;  // files that could not be put in place: still to commit
         std::string message;         // one line for stderr, when there is something to say
@@ -75,7 +79,8 @@ public:
     /// Applies every complete record again and drops a torn one; then the journal is empty.
     /// When a file cannot be put in place, the journal is kept and the files of the records
     /// are returned in `left`, for the game to show and commit again. A journal that holds
-    /// a name outside the folder is moved into "rejected/" unapplied.
+    /// a name outside the folder (or one no file system holds) is moved into "rejected/"
+    /// unapplied.
     Replay ReplayAtStart();
 
     const std::filesystem::path& path() const { return path_; }

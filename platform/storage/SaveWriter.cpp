@@ -17,7 +17,7 @@ auto FindName(Container& entries, std::string_view name) {
 void MergeInto(std::vector<FileSave>& into, std::vector<FileSave>&& newer) {
     for (FileSave& f : newer) {
         if (auto it = FindName(into, f.name); it != into.end())
-            it->bytes = std::move(f.bytes);
+            *it = std::move(f);
         else
             into.push_back(std::move(f));
     }
@@ -58,6 +58,11 @@ SaveWriter::~SaveWriter() {
 void SaveWriter::Request(std::string_view name, std::vector<uint8_t> bytes) {
     Drop(staged_, name);
     staged_.push_back({std::string(name), std::move(bytes)});
+}
+
+void SaveWriter::Remove(std::string_view name) {
+    Drop(staged_, name);
+    staged_.push_back({std::string(name), {}, true});
 }
 
 void SaveWriter::Publish() {
@@ -149,18 +154,18 @@ size_t SaveWriter::Pending() const {
     return names.size();
 }
 
-std::optional<std::vector<uint8_t>> SaveWriter::PendingBytes(std::string_view name) const {
+std::optional<FileSave> SaveWriter::PendingSave(std::string_view name) const {
     if (auto it = FindName(staged_, name); it != staged_.end())
-        return it->bytes;
+        return *it;
     std::lock_guard lock(mutex_);
     for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame)
         if (auto it = FindName(*frame, name); it != frame->end())
-            return it->bytes;
+            return *it;
     if (inFlight_)
         if (auto it = FindName(*inFlight_, name); it != inFlight_->end())
-            return it->bytes;
+            return *it;
     if (auto it = FindName(failed_, name); it != failed_.end())
-        return it->bytes;
+        return *it;
     return std::nullopt;
 }
 

@@ -54,6 +54,11 @@ public:
     /// Stages `bytes` as the next content of file `name` in the current frame; an earlier
     /// staged save of the same file is dropped. Takes no lock and never waits.
     void Request(std::string_view name, std::vector<uint8_t> bytes);
+    /// Stages the removal of file `name` in the current frame, in place of any earlier
+    /// staged save of it. It reaches the device in the frame's commit, after every save of
+    /// the file asked for before it, so none of them (nor a record of one kept in the
+    /// journal) can bring the file back.
+    void Remove(std::string_view name);
     /// Ends the current frame: hands its staged saves over as one. Waits for nothing but the
     /// lock, which a commit holds only to take the frames or to return.
     void Publish();
@@ -69,8 +74,9 @@ public:
     /// Files with a save asked for and not yet on the device: staged, handed over, being
     /// committed, or waiting for a retry after a failure.
     size_t Pending() const;
-    /// The newest bytes asked for file `name` that may not be on the device yet, if any.
-    std::optional<std::vector<uint8_t>> PendingBytes(std::string_view name) const;
+    /// The newest save (or removal) asked for file `name` that may not be on the device yet,
+    /// if any.
+    std::optional<FileSave> PendingSave(std::string_view name) const;
     /// Names of the files with a save not yet on the device, unsorted, perhaps repeated.
     std::vector<std::string> PendingNames() const;
     /// Drops every pending save of `name`; returns once no commit of it is under way, so a

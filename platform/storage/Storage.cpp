@@ -32,8 +32,12 @@ Storage::Storage(World& world)
     folder_->ShowPendingSaves(writer_.get());
     // What the journal holds but the device would not take yet reads as saved, and is
     // committed again with this run's first saves.
-    for (FileSave& f : replay.left)
-        writer_->Request(f.name, std::move(f.bytes));
+    for (FileSave& f : replay.left) {
+        if (f.removed)
+            writer_->Remove(f.name);
+        else
+            writer_->Request(f.name, std::move(f.bytes));
+    }
     writer_->Publish();
 }
 
@@ -52,6 +56,8 @@ Status Storage::Save(std::string_view name, std::vector<uint8_t> bytes) {
     auto path = folder_->Path(name);
     if (!path)
         return Error{"cannot save: " + path.error()};
+    if (IsStorageName(name))
+        return Error{"cannot save " + path->string() + ": the name is the storage layer's own"};
     // However its owner read it: a file the device would not give is not written over.
     if (UnreadableReason(*path))
         return Status::Ok();

@@ -34,13 +34,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Two dozen kills spread over the first minutes of wall time reach well into the island
-// in a debug build (some 60 simulated seconds a second) and fit CI's sanitizer run, which
-// is several times slower and so sees its kills land earlier in the game.
+// Two dozen kills spread over the first half minute of wall time reach well into the island
+// in a debug build (which plays the whole island in about 20 s of its time now) and fit CI's
+// sanitizer run, which is several times slower and so sees its kills land earlier in the
+// game.
 constexpr int kKills = 24;
 constexpr unsigned kDefaultSeed = 20261224;
 constexpr int kShortestMs = 80;
-constexpr int kLongestMs = 2500;
+constexpr int kLongestMs = 1600;
 
 unsigned Seed() {
     const char* env = std::getenv("TW_KILL_SEED");

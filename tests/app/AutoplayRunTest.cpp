@@ -24,16 +24,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // Simulated seconds a fresh start may take to open the whole island. Measured: the
-// autoplayer opens all 41 unlockables in 2355 s of simulated time (it chops only the trees it
+// autoplayer opens all 41 unlockables in 1877 s of simulated time (it chops only the trees it
 // walks to, none in passing); the bound leaves a third more for a level tweak or a longer
 // route.
-constexpr double kFinishBound = 3100;
+constexpr double kFinishBound = 2500;
 // The longest wait between two unlocks, in simulated seconds, before the graveyard's bridge
-// and past it. Measured: 75 s and 416 s.
-constexpr double kIslandGap = 100;
-constexpr double kGraveyardGap = 550;
-// The stop of the restart run, in frames of 1/60 s: about half way (850 s), with some 25
-// unlockables open, four chests and the sawmill and stonemason bought.
+// and past it. Measured: 78 s and 114 s.
+constexpr double kIslandGap = 105;
+constexpr double kGraveyardGap = 150;
+// The stop of the restart run, in frames of 1/60 s: a little before half way (850 s), with
+// 25 unlockables open, four chests and the sawmill and stonemason bought.
 constexpr int kStopFrame = 51000;
 
 CommandRun Autoplay(const fs::path& data, std::optional<int> frames = std::nullopt) {

@@ -1,9 +1,11 @@
 // The shipped island's closed sides hold the worker: a finger held toward the sea, a locked
 // tile, a bridge not yet paid for, the far end of a paid bridge whose next tile is locked, or
 // a corner, with the jump key pressed all the while, leaves him on open ground. Solid things
-// stay solid: he cannot walk into a machine's shed or through its sign post.
+// stay solid: he cannot walk into a machine's shed, through its sign post or through the post
+// under a price tag.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +189,44 @@ TEST_F(IslandWalkTest, MachinesAndTheirSignPostsAreSolid) {
         world->Frame(kFrame);
         EXPECT_LT(furthest, c.stopsBefore);
         EXPECT_GT(furthest, c.stopsBefore - 1.0f) << "never got there";
+    }
+}
+
+// The post under a price tag stands behind its pad, where the worker walks past it to the
+// pad or along the grass: he stops at it from either side instead of walking through.
+TEST_F(IslandWalkTest, APriceTagPostIsSolid) {
+    for (const float side : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(side < 0 ? "from the left" : "from the right");
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(Prepare({"Chest_1"}, {0, 0.05f, 0}));
+        UnlockableController* tile = Unlockable("Land_2");
+        ASSERT_NE(tile, nullptr);
+        // The tile's pad on the start tile, out once the chest is open.
+        const GameObject* post = nullptr;
+        const std::function<void(const GameObject&)> find = [&](const GameObject& o) {
+            if (o.name == "Post" && o.activeInHierarchy())
+                post = &o;
+            for (const auto& child : o.children())
+                find(*child);
+        };
+        find(tile->transform());
+        ASSERT_NE(post, nullptr) << "the tile's pad is not out";
+        const Vec3 foot = post->position();
+        ASSERT_NO_FATAL_FAILURE(PutWorker(foot + Vec3(2.5f * side, 0.05f, 0)));
+        world->Frame(kFrame);
+        GameObject& worker = PlayerController::instance->transform();
+        pointer->Down(kPress);
+        world->Frame(kFrame);
+        pointer->Move(kPress + Vec2(-150.0f * side, 0));
+        float closest = 1e9f;
+        for (int i = 0; i < 3 * 60; ++i) {
+            world->Frame(kFrame);
+            closest = std::min(closest, (worker.position().x - foot.x) * side);
+        }
+        pointer->Up();
+        world->Frame(kFrame);
+        EXPECT_GT(closest, 0.2f) << "walked through the post";
+        EXPECT_LT(closest, 1.0f) << "never got there";
     }
 }
 

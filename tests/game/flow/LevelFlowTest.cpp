@@ -144,7 +144,7 @@ TEST_F(LevelFlowTest, ReachMoneyCreditsCoinsAndAlwaysSaves) {
     EXPECT_EQ(level->GetMoneyUIPos(), world.Find("/Hud/Counters/CoinIcon"));
 }
 
-TEST_F(LevelFlowTest, CloseUpRaisesPrioritiesAndHoldsTheGate) {
+TEST_F(LevelFlowTest, CloseUpRaisesPrioritiesAndHoldsTheGateUntilTheViewIsBack) {
     Frames(1);
     auto* close = world.Find("/Cameras/Close")->GetComponent<VirtualCamera>();
     auto* main = level->mainCam.get();
@@ -158,6 +158,10 @@ TEST_F(LevelFlowTest, CloseUpRaisesPrioritiesAndHoldsTheGate) {
     EXPECT_EQ(main->Priority(), 12);
     EXPECT_FALSE(level->playing);
     Step(1.0);
+    EXPECT_TRUE(level->cameraBrain->IsBlending());
+    EXPECT_FALSE(level->playing) << "the worker would walk out of a view still gliding back";
+    Step(1.0);
+    EXPECT_FALSE(level->cameraBrain->IsBlending());
     EXPECT_TRUE(level->playing);
     EXPECT_EQ(close->Priority(), 11);
     EXPECT_EQ(main->Priority(), 12);

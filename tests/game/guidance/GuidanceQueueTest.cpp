@@ -456,9 +456,9 @@ TEST_F(GuidanceQueueTest, RemovedItemDropsItsQueuedGuides) {
     EXPECT_TRUE(level->playing);
 }
 
-// A guide that asks for a step gives play back once its text is typed and stays until the
-// step is done or its panel is tapped; presses elsewhere, and drags that start on the panel,
-// are the player walking.
+// A guide that asks for a step gives play back once its text is typed (and the view is back
+// from its close-up) and stays until the step is done or its panel is tapped; presses elsewhere,
+// and drags that start on the panel, are the player walking.
 TEST_F(GuidanceQueueTest, StepGuideStaysWithPlayRunningUntilItsStepOrATapOnItsPanel) {
     enum class Finish { ArrowHidden, LedgerReached, PanelTapped };
     for (Finish finish : {Finish::ArrowHidden, Finish::LedgerReached, Finish::PanelTapped}) {
@@ -473,6 +473,11 @@ TEST_F(GuidanceQueueTest, StepGuideStaysWithPlayRunningUntilItsStepOrATapOnItsPa
         Run(Utf16Length(item.guides[0].Description));
         ASSERT_EQ(Shown(), item.guides[0].Description);
         EXPECT_TRUE(queue->WaitingForStep());
+        if (finish == Finish::ArrowHidden) {
+            // He would walk out of a view still gliding back from the close-up.
+            EXPECT_FALSE(level->playing) << "until the view is back on the worker";
+            Seconds(2);
+        }
         EXPECT_TRUE(level->playing) << "then the player does what it says";
         EXPECT_TRUE(Panel().activeSelf());
         if (finish == Finish::ArrowHidden) {

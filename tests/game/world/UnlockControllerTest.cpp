@@ -189,20 +189,33 @@ TEST_F(UnlockControllerTest, EveryPayingFrameLeavesBothFilesAccountingForEveryCo
     EXPECT_EQ(Owned(MaterialType::Coin), 0);
 }
 
-TEST_F(UnlockControllerTest, EnteringWhilePausedCountsOnlyAfterLeavingAndEnteringAgain) {
+TEST_F(UnlockControllerTest, AWorkerWhoSteppedOnWhilePausedPaysOnceResumedAndNotBefore) {
     Start();
     Give(MaterialType::Coin, 50);
-    // The gate is paused while the worker walks in: the area ignores him until he leaves and
-    // enters again.
+    const Vec3 pad = Area("/Shop").transform().position();
+    // Play is held (a guide on the panel): one who walks on and off again meanwhile pays
+    // nothing when it resumes.
     LevelController::instance->PauseGame();
-    worker->transform().SetPosition(Area("/Shop").transform().position());
-    Frames(3);
-    EXPECT_FALSE(Area("/Shop").inArea);
+    worker->transform().SetPosition(pad);
+    Frames(2);
+    worker->transform().SetPosition(Vec3(0, 0, -30));
+    Frames(2);
     LevelController::instance->ResumeGame();
-    Step(2);
+    Step(3);
+    EXPECT_FALSE(Area("/Shop").inArea);
     EXPECT_EQ(Owned(MaterialType::Coin), 50);
-    LeaveArea("/Shop");
-    EnterAndWaitForFirstPayment("/Shop", MaterialType::Coin);
+
+    // One who is still on the pad pays nothing while play is held, and as soon as it runs
+    // again, without stepping off and on.
+    LevelController::instance->PauseGame();
+    worker->transform().SetPosition(pad);
+    Step(3);
+    EXPECT_TRUE(Area("/Shop").inArea);
+    EXPECT_EQ(Owned(MaterialType::Coin), 50) << "paid while play was held";
+    LevelController::instance->ResumeGame();
+    Step(3);
+    EXPECT_EQ(Owned(MaterialType::Coin), 40);
+    EXPECT_EQ(U("/Shop").status, UnlockableController::Status::Unlocked);
 }
 
 TEST_F(UnlockControllerTest, FlowIconsGoOutOnEveryThirdStepAndTheFlowFeedbackOncePerFrame) {

@@ -147,6 +147,7 @@ TEST_F(DataFolderTest, RefusesNamesThatAreNotOnePlainFileName) {
         "/a/b",
         "/rejected/",
         std::string("/out\0side", 9),
+        "/" + std::string(kMaxFileNameBytes + 1, 'a'),  // no file system holds it
     };
     for (const std::string& name : badNames) {
         SCOPED_TRACE("name '" + name + "'");

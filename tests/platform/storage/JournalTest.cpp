@@ -156,5 +156,73 @@ TEST(JournalTest, BehindARecordNotYetPutInPlaceEvenUnchangedFilesAreRecorded) {
     EXPECT_EQ(Slurp(data.path() / "Y.save"), "C1");
 }
 
+TEST(JournalTest, ADeleteWinsOverTheBytesAFailedCommitKeepsInTheJournal) {
+    // A commit fails on Y (a folder is in its place), so the journal keeps its record of X;
+    // X is deleted while that is so, the device stays full of trouble until the quit, and
+    // recovers before the next start. Whether X reached the disk before Y failed or not, and
+    // whether it ever existed before, the start must not bring it back.
+    struct Case {
+        const char* name;
+        bool xFirst;   // X put in place before Y fails
+        bool xBefore;  // X on the disk before the commit
+    };
+    const Case cases[] = {{"X written, then Y fails", true, false},
+                          {"Y fails before X", false, false},
+                          {"Y fails before X, an older X on disk", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder data;
+        if (c.xBefore) {
+            ASSERT_TRUE(DataFolder(data.path()).Write("/X.save", Bytes("older")).ok());
+        }
+        fs::create_directories(data.path() / "Y.save" / "inside");
+        ::testing::internal::CaptureStderr();
+        {
+            World world(WorldSettings{TestAssetRoot(), data.path(), {}, 1});
+            Storage& storage = world.System<Storage>();
+            for (const char* name :
+                 c.xFirst ? std::vector{"/X.save", "/Y.save"} : std::vector{"/Y.save", "/X.save"}) {
+                ASSERT_TRUE(storage.Save(name, Bytes("new")).ok());
+            }
+            storage.Flush();
+            ASSERT_EQ(storage.failedWrites(), 1u);
+            ASSERT_TRUE(storage.folder().Delete("/X.save").ok());
+            EXPECT_FALSE(storage.folder().Exists("/X.save"));
+            EXPECT_EQ(storage.Load("/X.save").state, SaveFile::State::Missing);
+            EXPECT_EQ(storage.folder().List(), std::vector<std::string>{"/Y.save"});
+            storage.Flush();
+            EXPECT_TRUE(storage.FlushAndReport()) << "Y is still not saved";
+        }
+        (void)::testing::internal::GetCapturedStderr();
+        fs::remove_all(data.path() / "Y.save");
+        {
+            World world(WorldSettings{TestAssetRoot(), data.path(), {}, 1});
+            EXPECT_EQ(world.System<Storage>().Load("/X.save").state, SaveFile::State::Missing);
+        }
+        EXPECT_FALSE(fs::exists(data.path() / "X.save")) << "the journal brought it back";
+        EXPECT_EQ(Slurp(data.path() / "Y.save"), "new");
+    }
+}
+
+TEST(JournalTest, ARemovalIsRecordedOnlyWhereItChangesSomething) {
+    TempFolder data;
+    ASSERT_TRUE(DataFolder(data.path()).Write("/Gone.save", Bytes("x")).ok());
+    fs::create_directories(data.path() / "Kept.save");
+    tw::Journal journal(data.path());
+    const std::vector<FileSave> removals = {
+        {"/Gone.save", {}, true}, {"/Never.save", {}, true}, {"/Kept.save", {}, true}};
+    const Result<size_t> removed = journal.Commit(removals);
+    ASSERT_TRUE(removed.ok()) << removed.error();
+    EXPECT_EQ(removed.value(), 1u) << "a missing file and a folder are left alone";
+    EXPECT_FALSE(fs::exists(data.path() / "Gone.save"));
+    EXPECT_TRUE(fs::is_directory(data.path() / "Kept.save"));
+    // A removal reads back from a record as one, between two saves of the same file.
+    const std::vector<FileSave> mixed = {{"/A.save", Bytes("1")}, {"/B.save", {}, true}};
+    const JournalContent c = DecodeJournal(EncodeJournalRecord(mixed));
+    ASSERT_EQ(c.records.size(), 1u);
+    EXPECT_EQ(c.records[0], mixed);
+    EXPECT_FALSE(c.tornTail);
+}
+
 }  // namespace
 }  // namespace tw::test

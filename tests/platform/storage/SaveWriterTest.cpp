@@ -166,7 +166,7 @@ TEST_F(SaveWriterTest, NothingStagedReachesTheWriterBeforeTheFrameHandsItOver) {
     SaveWriter writer(Recorder());
     writer.Request("/GameData.save", Bytes("frame 1"));
     EXPECT_EQ(writer.Pending(), 1u);
-    EXPECT_EQ(writer.PendingBytes("/GameData.save"), Bytes("frame 1"));
+    EXPECT_EQ(writer.PendingSave("/GameData.save")->bytes, Bytes("frame 1"));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(Log().empty()) << "staged saves wait for Publish";
     EXPECT_FALSE(folder_->Exists("/GameData.save"));
@@ -176,7 +176,7 @@ TEST_F(SaveWriterTest, NothingStagedReachesTheWriterBeforeTheFrameHandsItOver) {
     EXPECT_EQ(Log(), std::vector<std::string>{"/GameData.save=frame 1, later"});
     EXPECT_EQ(writer.written(), 1u);
     EXPECT_EQ(writer.waits(), 1u);
-    EXPECT_FALSE(writer.PendingBytes("/GameData.save"));
+    EXPECT_FALSE(writer.PendingSave("/GameData.save"));
     writer.Flush();
     EXPECT_EQ(writer.waits(), 1u) << "a flush with nothing to do does not wait";
 }

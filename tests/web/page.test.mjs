@@ -115,7 +115,7 @@ test('the page on a phone', { timeout: 10 * 60 * 1000 }, async (t) => {
 
 // The start tile as the island's scene lays it out, in world (x, z); the worker starts at (0, -6).
 const startTile = {
-  coins: [[-5, 4], [1, 6]],  // the two loose coins, 10 each
+  coins: [[-6, 4], [-1, 7]],  // the two loose coins, 10 each
   chestPad: [0, 2],          // the Axe's chest stands at (4, 3), its pad 4 to the left: 20 coins
   tree: [-5, -5],            // the start tile's one tree
   landPad: [6.5, 0],         // on the east edge, for the tile at (18, 0): 10 wood

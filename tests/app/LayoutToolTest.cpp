@@ -180,6 +180,10 @@ TEST_F(LayoutToolTest, WrongArgumentsAndBrokenScenesExitTwoWithAMessage) {
     std::ofstream(assets / "scenes" / "Broken.json")
         << "{\"objects\": [{\"name\": \"A\", \"bogus\": 1}]}";
     std::ofstream(assets / "scenes" / "NoIsland.json") << "{\"objects\": [{\"name\": \"A\"}]}";
+    // Appended piece by piece: GCC 12 warns of an overlap in "'" + std::string&& (release).
+    std::string templateFile = "'";
+    templateFile += assets.string();
+    templateFile += "/templates/world/Land.json'";
     const Case cases[] = {
         {"", "no scene given"},
         {"--frobnicate LayoutFixture", "unknown option --frobnicate"},
@@ -189,7 +193,7 @@ TEST_F(LayoutToolTest, WrongArgumentsAndBrokenScenesExitTwoWithAMessage) {
         {"Broken", "Broken.json: /A: bogus: unknown key"},
         {"NoIsland", "no object carries a PlatformsEditor"},
         {"elsewhere/LayoutFixture.json", "must lie in the scenes folder"},
-        {"'" + assets.string() + "/templates/world/Land.json'", "must lie in the scenes folder"},
+        {templateFile, "must lie in the scenes folder"},
     };
     const std::string before = Slurp(scene);
     for (const Case& c : cases) {

@@ -63,13 +63,14 @@ test('the page on a phone', { timeout: 10 * 60 * 1000 }, async (t) => {
     await page.emulatePhone(540, 960);
     await page.waitFor('canvas.width === 540 && canvas.height === 960', 10, 'the canvas back upright');
 
-    // Each tap closes the guide on screen; then a drag walks.
+    // A tap on the guide's panel closes the guide on screen (a guide that asks for a step
+    // stays while the player walks, so a tap beside it would not); then a drag walks.
     for (let tries = 0; tries < 8 && (await report()).guide !== null; ++tries) {
-      await tap(270, 480);
+      await tap(270, 770);
       await sleep(700);
     }
     const before = await report();
-    await page.drag([270, 600], [270, 450], { steps: 10, holdMs: 1500 });
+    await page.drag([270, 600], [270, 450], { steps: 10, holdMs: 2500 });
     await sleep(300);
     const after = await report();
     assert.ok(after.frames > before.frames + 3, `frames advance (${before.frames} -> ${after.frames})`);

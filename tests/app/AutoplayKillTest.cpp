@@ -44,17 +44,7 @@ constexpr int kShortestMs = 80;
 constexpr int kLongestMs = 1600;
 
 unsigned Seed() {
-    const char* env = std::getenv("TW_KILL_SEED");
-    if (!env || !*env)
-        return kDefaultSeed;
-    const std::string_view text = env;
-    unsigned seed = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        ADD_FAILURE() << "TW_KILL_SEED must be a whole number, got '" << text << "'";
-        return kDefaultSeed;
-    }
-    return seed;
+    return KillSeed(kDefaultSeed);
 }
 
 std::vector<std::string> GameArgs(const fs::path& data) {

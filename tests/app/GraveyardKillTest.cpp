@@ -52,17 +52,7 @@ constexpr int kLongestMs = 2500;
 constexpr int32_t kGravePayout = 5;
 
 unsigned Seed() {
-    const char* env = std::getenv("TW_KILL_SEED");
-    if (!env || !*env)
-        return kDefaultSeed;
-    unsigned seed = 0;
-    const std::string_view text = env;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        ADD_FAILURE() << "TW_KILL_SEED must be a whole number, got '" << text << "'";
-        return kDefaultSeed;
-    }
-    return seed;
+    return KillSeed(kDefaultSeed);
 }
 
 std::string ReadText(const fs::path& file) {

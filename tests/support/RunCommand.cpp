@@ -1,5 +1,11 @@
 #include "support/RunCommand.h"
 
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -78,6 +84,20 @@ int WaitOrKill(int pid, std::chrono::milliseconds timeout) {
     ::kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
+}
+
+unsigned KillSeed(unsigned fallback) {
+    const char* env = std::getenv("TW_KILL_SEED");
+    if (!env || !*env)
+        return fallback;
+    const std::string_view text = env;
+    unsigned seed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        ADD_FAILURE() << "TW_KILL_SEED must be a whole number, got '" << text << "'";
+        return fallback;
+    }
+    return seed;
 }
 
 }  // namespace tw::test

@@ -27,4 +27,8 @@ bool WaitForSignalHandler(int pid, int signal, std::chrono::milliseconds timeout
 /// and returns -1 when it does not end in time.
 int WaitOrKill(int pid, std::chrono::milliseconds timeout);
 
+/// The seed of a test's random kill moments: TW_KILL_SEED when set (a failure is added when
+/// it is not a whole number), `fallback` otherwise.
+unsigned KillSeed(unsigned fallback);
+
 }  // namespace tw::test

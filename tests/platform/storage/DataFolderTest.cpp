@@ -3,7 +3,9 @@
 #include "platform/storage/DataFolder.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "support/Files.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -14,15 +16,8 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> Bytes(std::string_view s) {
-    return {s.begin(), s.end()};
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::Bytes;
+using test::Slurp;
 
 // A scratch folder per test, with the data folder one level down so a name that escaped it
 // would land in the scratch folder where the test can see it.

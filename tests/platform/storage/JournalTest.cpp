@@ -12,21 +12,13 @@
 #include "platform/core/World.h"
 #include "platform/storage/DataFolder.h"
 #include "platform/storage/Storage.h"
+#include "support/Files.h"
 #include "support/SceneFixture.h"
 
 namespace tw::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> Bytes(std::string_view s) {
-    return {s.begin(), s.end()};
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 const std::vector<FileSave> kFrame = {{"/Land_12.save", Bytes("paid 30, open")},
                                       {"/GameData.save", Bytes("wood 0")}};

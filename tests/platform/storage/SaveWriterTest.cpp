@@ -4,7 +4,9 @@
 #include "platform/storage/SaveWriter.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "support/Files.h"
 
 #include <condition_variable>
 #include <filesystem>
@@ -19,10 +21,8 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> Bytes(std::string_view s) {
-    return {s.begin(), s.end()};
-}
+using test::Bytes;
+using test::Slurp;
 
 // A real data folder and journal whose commits are recorded in order, one string a commit
 // ("/A=1 /B=2"); the first commit can be held at a gate, so a test can line up frames behind

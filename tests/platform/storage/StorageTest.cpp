@@ -16,21 +16,13 @@
 #include <string>
 #include <thread>
 
+#include "support/Files.h"
 #include "support/SceneFixture.h"
 
 namespace tw::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> Bytes(std::string_view s) {
-    return {s.begin(), s.end()};
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class FrameHook : public Component {
 public:

@@ -64,17 +64,22 @@ test('the page on a phone', { timeout: 10 * 60 * 1000 }, async (t) => {
     await page.waitFor('canvas.width === 540 && canvas.height === 960', 10, 'the canvas back upright');
 
     // A tap on the guide's panel closes the guide on screen (a guide that asks for a step
-    // stays while the player walks, so a tap beside it would not); then a drag walks.
-    for (let tries = 0; tries < 8 && (await report()).guide !== null; ++tries) {
-      await tap(270, 770);
-      await sleep(700);
+    // stays while the player walks, so a tap beside it would not); then a drag walks. The
+    // next guide may hold play while it types and its close-up glides back to the worker,
+    // so a drag that found play held is made again, as a player would.
+    let before, after, moved = 0;
+    for (let tries = 0; tries < 6 && moved <= 1; ++tries) {
+      for (let taps = 0; taps < 4 && (await report()).guide !== null; ++taps) {
+        await tap(270, 770);
+        await sleep(700);
+      }
+      before = await report();
+      await page.drag([270, 600], [270, 450], { steps: 10, holdMs: 2500 });
+      await sleep(300);
+      after = await report();
+      moved = distance(before.worker.position, after.worker.position);
     }
-    const before = await report();
-    await page.drag([270, 600], [270, 450], { steps: 10, holdMs: 2500 });
-    await sleep(300);
-    const after = await report();
     assert.ok(after.frames > before.frames + 3, `frames advance (${before.frames} -> ${after.frames})`);
-    const moved = distance(before.worker.position, after.worker.position);
     assert.ok(moved > 1, `the worker walks under the finger (moved ${moved.toFixed(2)} from ${before.worker.position})`);
   });
 

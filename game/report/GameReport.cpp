@@ -48,7 +48,7 @@ double Rounded(double ms) {
     return std::round(ms * 1000.0) / 1000.0;
 }
 
-nlohmann::ordered_json Worker(World& world) {
+nlohmann::ordered_json Worker() {
     nlohmann::ordered_json worker = nullptr;
     const LevelController* level = LevelController::instance.get();
     PlayerController* player = level ? level->playerController.get() : nullptr;
@@ -59,7 +59,6 @@ nlohmann::ordered_json Worker(World& world) {
     for (const auto& item : player->stackedObjects)
         if (const MaterialController* m = item.get(); m && m->material)
             stack.push_back(std::string(MaterialTypeName(m->material->type)));
-    (void)world;
     return {{"position", {Rounded(p.x), Rounded(p.y), Rounded(p.z)}}, {"stack", stack}};
 }
 
@@ -80,7 +79,7 @@ std::string BuildReport(World& world, int64_t frames, const FrameTimes& times) {
     nlohmann::ordered_json report;
     report["scene"] = world.activeSceneName();
     report["frames"] = frames;
-    report["worker"] = Worker(world);
+    report["worker"] = Worker();
     nlohmann::ordered_json materials = nlohmann::ordered_json::object();
     if (const GameDataController* data = GameDataController::Instance.get())
         for (const auto& entry : data->GameData.Materials)

@@ -353,14 +353,13 @@ uint64_t AutoPlayer::Fingerprint() {
 void AutoPlayer::WatchLedger() {
     if (!GameDataController::Instance)
         return;
-    const Models::GameData& data = GameDataController::Instance->GameData;
-    for (int32_t t = 0; t < MaterialTypeCount; ++t) {
-        const auto type = static_cast<MaterialType>(t);
-        const int32_t count = data.GetMaterialCount(type);
-        if (count < 0 && !belowZero_[static_cast<size_t>(t)]) {
-            belowZero_[static_cast<size_t>(t)] = true;
-            Say("autoplay: " + Seconds(world_.time()) + " s ledger below 0: " + Name(type) + " " +
-                std::to_string(count));
+    // The ledger's own entries: a kind without one counts 0.
+    for (const MaterialLedger::Entry& e : GameDataController::Instance->GameData.Materials) {
+        const auto t = static_cast<size_t>(e.kind);
+        if (e.count < 0 && t < belowZero_.size() && !belowZero_[t]) {
+            belowZero_[t] = true;
+            Say("autoplay: " + Seconds(world_.time()) + " s ledger below 0: " + Name(e.kind) + " " +
+                std::to_string(e.count));
         }
     }
 }

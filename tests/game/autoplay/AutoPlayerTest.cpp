@@ -1,0 +1,167 @@
+// The bot's view of a scene that changes under it: a coin put down after its first look is
+// gone for and paid in, one taken away while the worker walks to it is given up for the next,
+// and a ledger count that goes below 0 is named once. A one-tile island whose neighbour costs
+// 30 Coin; each coin is worth 10.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/autoplay/AutoPlayer.h"
+#include "game/flow/GameDataController.h"
+#include "game/world/UnlockableController.h"
+#include "platform/scene/Assets.h"
+#include "support/SceneFixture.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kIslandStart = R"({"objects": [
+  {"template": "templates/worker/Worker", "name": "Worker", "position": [0, 0, -4]},
+  {"name": "GameData", "components": [{"type": "GameDataController",
+    "materials": ["materials/Wood", "materials/Stone", "materials/Coffin", "materials/TombStone",
+                  "materials/Coffin_Empty", "materials/Coin", "materials/Corpse", "materials/Marble",
+                  "materials/Lumber"]}]},
+  {"template": "templates/flow/Level", "name": "Level", "set": {
+    "LevelController": {"mainCam": "/Cameras/Rig/Follow", "cameraBrain": "/MainCamera",
+                        "guiadanceController": "/Hud", "inGameCoinIcon": "/Hud/Counters/Coin/Icon"},
+    "InputController": {"camParent": "/Cameras/Rig"}}},
+  {"template": "templates/hud/Hud", "name": "Hud"},
+  {"name": "Cameras", "children": [{"name": "Rig", "children": [{"name": "Follow",
+    "rotation": [55, 0, 0], "components": [{"type": "VirtualCamera", "Follow": "/Worker",
+    "followOffset": [0, 34, -24]}]}]}]},
+  {"name": "MainCamera", "tag": "MainCamera", "components": [{"type": "Camera"}, {"type": "CameraBrain"}]},
+  {"name": "Island", "components": [{"type": "PlatformsController"}], "children": [
+    {"template": "templates/world/Land", "name": "Land_0", "position": [0, 0, 0],
+     "set": {"UnlockablePlatformController": {"autoUnlock": true, "unlockKey": "Land_0", "index": 0}}},
+    {"template": "templates/world/Land", "name": "Land_1", "position": [18, 0, 0],
+     "set": {"UnlockablePlatformController": {"unlockKey": "Land_1", "index": 1,
+             "priceForUnlocks": [{"rawMaterial": "materials/Coin", "materialCount": 30}]}}}]},
+  {"name": "Coins", "children": [)";
+
+struct Coin {
+    std::string name;
+    Vec3 at;
+};
+
+std::string Scene(const std::vector<Coin>& coins) {
+    std::string json = kIslandStart;
+    for (size_t i = 0; i < coins.size(); ++i) {
+        const Vec3 p = coins[i].at;
+        json += std::string(i ? "," : "") + R"({"template": "templates/graves/Coin", "name": ")" +
+                coins[i].name + R"(", "position": [)" + std::to_string(p.x) + ", " +
+                std::to_string(p.y) + ", " + std::to_string(p.z) + "]}";
+    }
+    return json + "]}]}";
+}
+
+// The island with `coins` in a copy of the game's level data, and a bot whose lines are kept.
+class Island {
+public:
+    explicit Island(const std::vector<Coin>& coins) {
+        fs::copy(GameAssetRoot(), assets_.path(), fs::copy_options::recursive);
+        { std::ofstream(assets_.path() / "scenes" / "Changing.json") << Scene(coins); }
+        WorldSettings settings;
+        settings.assetRoot = assets_.path();
+        settings.dataRoot = data_.path();
+        world = std::make_unique<World>(settings);
+        bot = &world->System<AutoPlayer>();
+        bot->print = [this](const std::string& line) { lines.push_back(line); };
+        loaded = static_cast<bool>(world->LoadSceneNow("Changing"));
+    }
+
+    int32_t PaidForLand1() const {
+        GameObject* land = world->Find("Island/Land_1");
+        const auto* u = land ? land->GetComponent<UnlockableController>() : nullptr;
+        if (!u || u->priceForUnlocks.size() != 1)
+            return -1;
+        return u->GetPaidPrice(u->priceForUnlocks[0].rawMaterial);
+    }
+
+private:
+    TempFolder assets_;
+    TempFolder data_;
+
+public:
+    std::unique_ptr<World> world;
+    AutoPlayer* bot = nullptr;
+    std::vector<std::string> lines;
+    bool loaded = false;
+};
+
+TEST(AutoPlayerTest, CoinsThatComeAndGoAfterTheFirstLookAreFollowed) {
+    const struct {
+        const char* what;
+        std::vector<Coin> inScene;
+        /// Put down, under Coins, once the bot has looked and planned a few times.
+        std::optional<Coin> putDown;
+        /// Taken away half a second after the bot's first plan, while the worker walks to it.
+        const char* takenAway;
+        int32_t paid;
+    } cases[] = {
+        {"a coin put down later", {}, Coin{"Late", Vec3(-5, 1, 5)}, nullptr, 10},
+        {"the nearer coin taken away",
+         {{"Near", Vec3(-5, 1, -2)}, {"Far", Vec3(5, 1, 6)}},
+         std::nullopt,
+         "Near",
+         10},
+        {"nothing changes", {{"Near", Vec3(-5, 1, -2)}, {"Far", Vec3(5, 1, 6)}}, {}, nullptr, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Island island(c.inScene);
+        ASSERT_TRUE(island.loaded) << island.world->sceneLoadError();
+        World& world = *island.world;
+        for (int frame = 0; frame < 60 * 40; ++frame) {
+            if (frame == 90 && c.putDown) {
+                auto coin = world.assets().LoadTemplate("templates/graves/Coin");
+                ASSERT_TRUE(coin.ok()) << coin.error();
+                GameObject& late = world.Instantiate(*coin.value(), c.putDown->at, Identity(),
+                                                     world.Find("Coins"));
+                late.name = c.putDown->name;
+            }
+            if (frame == 45 && c.takenAway) {
+                GameObject* coin = world.Find(std::string("Coins/") + c.takenAway);
+                ASSERT_NE(coin, nullptr);
+                world.Destroy(coin);
+            }
+            world.Frame(1.0f / 60.0f);
+        }
+        EXPECT_EQ(island.PaidForLand1(), c.paid) << "what the bot printed:\n"
+                                                 << ::testing::PrintToString(island.lines);
+        EXPECT_EQ(island.bot->state(), AutoPlayer::State::Playing)
+            << "the island cannot be finished";
+    }
+}
+
+// A count below 0 is a fault of the game: named with the material and the count, once, even
+// when it stays there or goes lower.
+TEST(AutoPlayerTest, ALedgerCountBelowZeroIsNamedOnce) {
+    Island island({});
+    ASSERT_TRUE(island.loaded) << island.world->sceneLoadError();
+    island.world->Frame(1.0f / 60.0f);
+    ASSERT_TRUE(GameDataController::Instance);
+    MaterialLedger& ledger = GameDataController::Instance->GameData.Materials;
+    for (int frame = 0; frame < 120; ++frame) {
+        if (frame == 30)
+            ledger.Set(MaterialType::Stone, -3);
+        if (frame == 60)
+            ledger.Set(MaterialType::Stone, -4);
+        island.world->Frame(1.0f / 60.0f);
+    }
+    std::vector<std::string> named;
+    for (const std::string& line : island.lines)
+        if (line.find("ledger below 0") != std::string::npos)
+            named.push_back(line.substr(line.find(" s ") + 3));
+    EXPECT_EQ(named, std::vector<std::string>{"ledger below 0: Stone -3"})
+        << ::testing::PrintToString(island.lines);
+}
+
+}  // namespace
+}  // namespace tw::test

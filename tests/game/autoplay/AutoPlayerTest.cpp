@@ -16,57 +16,19 @@
 #include "game/world/UnlockableController.h"
 #include "platform/scene/Assets.h"
 #include "support/SceneFixture.h"
+#include "support/ShortIsland.h"
 
 namespace tw::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kIslandStart = R"({"objects": [
-  {"template": "templates/worker/Worker", "name": "Worker", "position": [0, 0, -4]},
-  {"name": "GameData", "components": [{"type": "GameDataController",
-    "materials": ["materials/Wood", "materials/Stone", "materials/Coffin", "materials/TombStone",
-                  "materials/Coffin_Empty", "materials/Coin", "materials/Corpse", "materials/Marble",
-                  "materials/Lumber"]}]},
-  {"template": "templates/flow/Level", "name": "Level", "set": {
-    "LevelController": {"mainCam": "/Cameras/Rig/Follow", "cameraBrain": "/MainCamera",
-                        "guiadanceController": "/Hud", "inGameCoinIcon": "/Hud/Counters/Coin/Icon"},
-    "InputController": {"camParent": "/Cameras/Rig"}}},
-  {"template": "templates/hud/Hud", "name": "Hud"},
-  {"name": "Cameras", "children": [{"name": "Rig", "children": [{"name": "Follow",
-    "rotation": [55, 0, 0], "components": [{"type": "VirtualCamera", "Follow": "/Worker",
-    "followOffset": [0, 34, -24]}]}]}]},
-  {"name": "MainCamera", "tag": "MainCamera", "components": [{"type": "Camera"}, {"type": "CameraBrain"}]},
-  {"name": "Island", "components": [{"type": "PlatformsController"}], "children": [
-    {"template": "templates/world/Land", "name": "Land_0", "position": [0, 0, 0],
-     "set": {"UnlockablePlatformController": {"autoUnlock": true, "unlockKey": "Land_0", "index": 0}}},
-    {"template": "templates/world/Land", "name": "Land_1", "position": [18, 0, 0],
-     "set": {"UnlockablePlatformController": {"unlockKey": "Land_1", "index": 1,
-             "priceForUnlocks": [{"rawMaterial": "materials/Coin", "materialCount": 30}]}}}]},
-  {"name": "Coins", "children": [)";
-
-struct Coin {
-    std::string name;
-    Vec3 at;
-};
-
-std::string Scene(const std::vector<Coin>& coins) {
-    std::string json = kIslandStart;
-    for (size_t i = 0; i < coins.size(); ++i) {
-        const Vec3 p = coins[i].at;
-        json += std::string(i ? "," : "") + R"({"template": "templates/graves/Coin", "name": ")" +
-                coins[i].name + R"(", "position": [)" + std::to_string(p.x) + ", " +
-                std::to_string(p.y) + ", " + std::to_string(p.z) + "]}";
-    }
-    return json + "]}]}";
-}
-
 // The island with `coins` in a copy of the game's level data, and a bot whose lines are kept.
 class Island {
 public:
-    explicit Island(const std::vector<Coin>& coins) {
+    explicit Island(const std::vector<LooseCoin>& coins) {
         fs::copy(GameAssetRoot(), assets_.path(), fs::copy_options::recursive);
-        { std::ofstream(assets_.path() / "scenes" / "Changing.json") << Scene(coins); }
+        { std::ofstream(assets_.path() / "scenes" / "Changing.json") << ShortIsland(coins); }
         WorldSettings settings;
         settings.assetRoot = assets_.path();
         settings.dataRoot = data_.path();
@@ -98,14 +60,14 @@ public:
 TEST(AutoPlayerTest, CoinsThatComeAndGoAfterTheFirstLookAreFollowed) {
     const struct {
         const char* what;
-        std::vector<Coin> inScene;
+        std::vector<LooseCoin> inScene;
         /// Put down, under Coins, once the bot has looked and planned a few times.
-        std::optional<Coin> putDown;
+        std::optional<LooseCoin> putDown;
         /// Taken away half a second after the bot's first plan, while the worker walks to it.
         const char* takenAway;
         int32_t paid;
     } cases[] = {
-        {"a coin put down later", {}, Coin{"Late", Vec3(-5, 1, 5)}, nullptr, 10},
+        {"a coin put down later", {}, LooseCoin{"Late", Vec3(-5, 1, 5)}, nullptr, 10},
         {"the nearer coin taken away",
          {{"Near", Vec3(-5, 1, -2)}, {"Far", Vec3(5, 1, 6)}},
          std::nullopt,

@@ -28,8 +28,10 @@ namespace tw {
 
 namespace {
 
-/// Seconds between two looks at the whole world; goals change slowly, the frame stays cheap.
+/// Frames between two plans; goals change slowly, the frame stays cheap.
 constexpr int kScanFrames = 15;
+/// Indexed objects removed in one frame past which the index is built again instead.
+constexpr int kRemovalsPerFrame = 32;
 /// Pointer travel for full speed (the joystick reads 10 px as one unit, capped at 10).
 constexpr float kFullDrag = 110.0f;
 /// A waypoint on the way counts as passed this close.
@@ -141,6 +143,12 @@ void AutoPlayer::ObjectRemoved(GameObject& object) {
     if (indexDirty_ || !indexedObjects_.count(&object))
         return;
     Clock clock(*this);
+    // Each removal looks through the index; a scene going away takes the index with it, and
+    // one walk of the next scene is cheaper than a look per object.
+    if (++removedThisFrame_ > kRemovalsPerFrame) {
+        indexDirty_ = true;
+        return;
+    }
     RemoveFromIndex(object);
 }
 
@@ -225,6 +233,7 @@ const AutoPlayer::SceneIndex& AutoPlayer::Index() {
 
 void AutoPlayer::BeginFrame() {
     lastFrameSeconds_ = 0;
+    removedThisFrame_ = 0;
     if (state_ != State::Playing)
         return;
     Clock clock(*this);

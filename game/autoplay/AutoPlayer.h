@@ -233,6 +233,7 @@ private:
     std::unordered_map<std::type_index, bool> indexedClass_;
     /// Counts changes of the index; what is derived from it notes the count it was made at.
     uint64_t indexChanges_ = 0;
+    int removedThisFrame_ = 0;
     uint64_t unlockablesAt_ = ~0ull;
     /// What the walkable map was built from: the index's count and the open tiles.
     uint64_t graphAt_ = ~0ull;

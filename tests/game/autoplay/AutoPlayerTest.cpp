@@ -57,23 +57,44 @@ public:
     bool loaded = false;
 };
 
+// Thirty-six coins in rows across the far side of the start tile, C0 to C35.
+std::vector<LooseCoin> Rows() {
+    std::vector<LooseCoin> coins;
+    for (int z = 2; z <= 8; z += 2)
+        for (int x = -8; x <= 8; x += 2) {
+            std::string name(1, 'C');
+            name += std::to_string(coins.size());
+            coins.push_back({name, Vec3(static_cast<float>(x), 1, static_cast<float>(z))});
+        }
+    return coins;
+}
+
+std::vector<std::string> AllButTheLast(const std::vector<LooseCoin>& coins) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i + 1 < coins.size(); ++i)
+        names.push_back(coins[i].name);
+    return names;
+}
+
 TEST(AutoPlayerTest, CoinsThatComeAndGoAfterTheFirstLookAreFollowed) {
     const struct {
         const char* what;
         std::vector<LooseCoin> inScene;
         /// Put down, under Coins, once the bot has looked and planned a few times.
         std::optional<LooseCoin> putDown;
-        /// Taken away half a second after the bot's first plan, while the worker walks to it.
-        const char* takenAway;
+        /// Taken away in one frame, while the worker walks to the nearest coin.
+        std::vector<std::string> takenAway;
         int32_t paid;
     } cases[] = {
-        {"a coin put down later", {}, LooseCoin{"Late", Vec3(-5, 1, 5)}, nullptr, 10},
+        {"a coin put down later", {}, LooseCoin{"Late", Vec3(-5, 1, 5)}, {}, 10},
         {"the nearer coin taken away",
          {{"Near", Vec3(-5, 1, -2)}, {"Far", Vec3(5, 1, 6)}},
          std::nullopt,
-         "Near",
+         {"Near"},
          10},
-        {"nothing changes", {{"Near", Vec3(-5, 1, -2)}, {"Far", Vec3(5, 1, 6)}}, {}, nullptr, 20},
+        // More than the bot drops one by one in a frame, as when a scene goes.
+        {"all coins but one taken away at once", Rows(), std::nullopt, AllButTheLast(Rows()), 10},
+        {"nothing changes", {{"Near", Vec3(-5, 1, -2)}, {"Far", Vec3(5, 1, 6)}}, {}, {}, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,11 +109,12 @@ TEST(AutoPlayerTest, CoinsThatComeAndGoAfterTheFirstLookAreFollowed) {
                                                      world.Find("Coins"));
                 late.name = c.putDown->name;
             }
-            if (frame == 45 && c.takenAway) {
-                GameObject* coin = world.Find(std::string("Coins/") + c.takenAway);
-                ASSERT_NE(coin, nullptr);
-                world.Destroy(coin);
-            }
+            if (frame == 45)
+                for (const std::string& name : c.takenAway) {
+                    GameObject* coin = world.Find("Coins/" + name);
+                    ASSERT_NE(coin, nullptr) << name;
+                    world.Destroy(coin);
+                }
             world.Frame(1.0f / 60.0f);
         }
         EXPECT_EQ(island.PaidForLand1(), c.paid) << "what the bot printed:\n"

@@ -41,10 +41,10 @@ class MoneyController;
 class OreController;
 class ProductMachineController;
 class SourceArea;
-class UnlockablePlatformController;
-class WorkerTrigger;
 class UnlockController;
 class UnlockableController;
+class UnlockablePlatformController;
+class WorkerTrigger;
 
 class AutoPlayer : public WorldSystem {
 public:
@@ -109,20 +109,23 @@ private:
         std::string what;
     };
 
-    /// The parts of the scene the bot reads, inactive ones included. Built by one walk of the
-    /// scene when a scene starts, then kept up to date object by object: an object carrying
-    /// one of them that is activated for the first time is added with what lies under it, one
-    /// that is removed is dropped. Planning never searches the scene.
+    /// A machine with the parts of it the bot walks to, found once.
     struct MachineParts {
         MachineController* machine = nullptr;
         /// Its drop areas, in the order a search of the machine's children meets them.
         std::vector<Ref<SourceArea>> areas;
     };
+    /// A product machine with the parts of it the bot walks to, found once.
     struct ProductMachineParts {
         ProductMachineController* machine = nullptr;
         /// The areas the worker stands in, in the order a search of its children meets them.
         std::vector<Ref<WorkerTrigger>> triggers;
     };
+    /// The parts of the scene the bot reads, inactive ones included. Built by one walk of the
+    /// scene when a scene starts, then kept up to date object by object: an object carrying
+    /// one of them that is activated for the first time is added with what lies under it, one
+    /// that is removed is dropped (a frame that removes many, as a scene going does, has it
+    /// built again). Planning never searches the scene.
     struct SceneIndex {
         std::vector<UnlockableController*> unlockables;
         /// The unlockables that are land tiles or bridges, the walkable map's parts.
@@ -144,7 +147,7 @@ private:
     void Refresh();
     void Play();
 
-    /// The bot's own time: from construction to destruction it is added to the frame's share.
+    /// The bot's own time: from construction to destruction, added to its totals.
     class Clock {
     public:
         explicit Clock(AutoPlayer& bot);
@@ -233,6 +236,7 @@ private:
     std::unordered_map<std::type_index, bool> indexedClass_;
     /// Counts changes of the index; what is derived from it notes the count it was made at.
     uint64_t indexChanges_ = 0;
+    /// Indexed objects removed in this frame.
     int removedThisFrame_ = 0;
     uint64_t unlockablesAt_ = ~0ull;
     /// What the walkable map was built from: the index's count and the open tiles.

@@ -174,6 +174,16 @@ GLuint Program(const char* vs, const char* fs, const char* defines = "") {
     return p;
 }
 
+// The four clip distances the scene's vertex shader writes for a piece.
+void UseClipPlanes(bool on) {
+#ifdef __EMSCRIPTEN__
+    (void)on;
+#else
+    for (GLenum plane = 0; plane < 4; ++plane)
+        (on ? glEnable : glDisable)(GL_CLIP_DISTANCE0 + plane);
+#endif
+}
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
@@ -534,8 +544,7 @@ void Renderer::Draw() {
     } else {
         // Each piece with the read or without: those without first.
         PlanPieces(vp);
-        for (GLenum plane = 0; plane < 4; ++plane)
-            glEnable(GL_CLIP_DISTANCE0 + plane);
+        UseClipPlanes(true);
         const Gpu::SceneUniforms* su = nullptr;
         bool shaded = false;
         for (const PieceDraw& d : g.pieceDraws) {
@@ -553,8 +562,7 @@ void Renderer::Draw() {
                                     static_cast<GLsizei>(d.count));
             ++stats_.drawCalls;
         }
-        for (GLenum plane = 0; plane < 4; ++plane)
-            glDisable(GL_CLIP_DISTANCE0 + plane);
+        UseClipPlanes(false);
     }
 
     // Trails: see-through ribbons, seen from both sides, not hiding what is behind them.

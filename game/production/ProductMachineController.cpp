@@ -310,8 +310,8 @@ void ProductMachineController::TopUpCorpsePile() {
                                              : nullptr;
     if (!corpseNeed || !look)
         return;
-    // The pile as it was saved, but never more corpses than the ledger holds (a landing is
-    // credited without a save of its own).
+    // The pile as it was saved, but never more corpses than the ledger holds (a file from
+    // before landings saved the ledger may show more).
     const int32_t want = std::min(
         {pileToRebuild_, ledger->GetMaterialCount(MaterialType::Corpse), CorpseCapacity()});
     pileToRebuild_ = 0;
@@ -392,6 +392,7 @@ Routine ProductMachineController::UiToBuilding() {
     interaction = true;
     OnDrop.Invoke();
     tempProductCount = kNoneWorkedOut;
+    bool unsaved = false;  // units moved since the ledger and the stock were last saved
     for (size_t k = 0; k < needMaterials.size(); ++k) {
         if (!needMaterials[k].type)
             continue;
@@ -402,6 +403,15 @@ Routine ProductMachineController::UiToBuilding() {
         for (int32_t j = 0; j < num; ++j) {
             NeedMaterials& e = needMaterials[k];
             if (e.getIconScreen && IconShown(num, j) && playerIn) {
+                // Other saves come while the icon flies: the units moved so far are saved
+                // out of the ledger and into the stock in one frame first, so a game ended
+                // during the drop keeps each unit in exactly one of the two.
+                if (unsaved) {
+                    if (GameDataController::Instance)
+                        GameDataController::Instance->SaveGame();
+                    SaveStock();
+                    unsaved = false;
+                }
                 StartCoroutine(FeedbackControl());
                 const Vec3 from =
                     (player ? player->gameObject().position() : gameObject().position()) -
@@ -426,9 +436,13 @@ Routine ProductMachineController::UiToBuilding() {
                 SetCorpseArea();
             }
             now.tempCapacity += 1;
+            if (Models::GameData* l = Ledger())
+                l->AddMaterial(type, -1);
+            unsaved = true;
             SetMachineUI(false);
         }
-        if (Models::GameData* l = Ledger())
+        // A damaged (negative) count moves nothing and comes back to 0.
+        if (Models::GameData* l = Ledger(); l && num < 0)
             l->AddMaterial(type, -num);
 
         NeedMaterials& e = needMaterials[k];
@@ -611,6 +625,10 @@ void ProductMachineController::CorpseLanded() {
     if (Models::GameData* ledger = Ledger())
         ledger->AddMaterial(MaterialType::Corpse, 1);
     SetMachineUI(false);
+    // The credit and the pile that shows it are saved together: the pile is rebuilt only as
+    // far as the ledger counts, so a credit left unsaved would lose the corpse to a kill.
+    if (GameDataController::Instance)
+        GameDataController::Instance->SaveGame();
     SaveStock();
     for (const NeedMaterials& e : needMaterials)
         if (e.type && e.type->type != MaterialType::Corpse && e.tempCapacity >= 1) {

@@ -6,7 +6,10 @@
 //
 //     coins held + coins owed + coins paid into prices - 5 x finished graves
 //
-// is what it was at the start; at the end both islands are finished, with the same
+// is what it was at the start. Corpses come by boat onto the coffin workshop's pile and go on
+// as coffins into graves; after every kill the ledger counts exactly the corpses on the pile,
+// and the corpses in play (pile, workshop stock, coffins waiting, carried or in graves) are
+// never fewer than after the kill before. At the end both islands are finished, with the same
 // coins held + coins owed - 5 x finished graves. A start on the finished folder then renames
 // no save file.
 //
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "game/flow/GameDataController.h"
+#include "game/production/MachineFile.h"
 #include "game/state/SaveFormat.h"
 #include "game/world/UnlockableController.h"
 #include "platform/storage/DataFolder.h"
@@ -43,12 +47,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Ten kills of 0.2 to 2.5 s: in a debug build they cover most of the graveyard phase (about
-// 17 s); slower builds see them land earlier in it.
+// Ten kills of 0.1 to 0.8 s: on an idle machine a debug build plays the graveyard phase in
+// about 4 s, so they cover most of it; a loaded machine or a sanitizer build sees them land
+// earlier in it.
 constexpr int kKills = 10;
 constexpr unsigned kDefaultSeed = 20261225;
-constexpr int kShortestMs = 200;
-constexpr int kLongestMs = 2500;
+constexpr int kShortestMs = 100;
+constexpr int kLongestMs = 800;
 constexpr int32_t kGravePayout = 5;
 
 unsigned Seed() {
@@ -96,6 +101,17 @@ struct Coins {
     int32_t EndFigure() const { return held + owed - kGravePayout * finishedGraves; }
 };
 
+// Where the corpses are, as the next start will see them.
+struct Corpses {
+    int32_t ledger = 0;   // counted by the ledger: on the pile, waiting for the workshop
+    int32_t pile = 0;     // on the pile, as the workshop's file has it
+    int32_t stock = 0;    // inside the workshop
+    int32_t coffins = 0;  // coffins credited to the ledger: carried (or stowed when full)
+    int32_t waiting = 0;  // coffins made, waiting in the workshop's column
+    int32_t buried = 0;   // graves holding a coffin
+    int32_t InPlay() const { return ledger + stock + coffins + waiting + buried; }
+};
+
 std::vector<uint8_t> Bytes(const fs::path& p) {
     auto bytes = ReadWholeFile(p);
     return bytes ? std::move(bytes).value() : std::vector<uint8_t>{};
@@ -103,12 +119,16 @@ std::vector<uint8_t> Bytes(const fs::path& p) {
 
 // Reads every file as the next start will see it; a file that does not decode fails the test.
 Coins Count(const fs::path& data, const std::vector<std::pair<std::string, size_t>>& prices,
-            const std::string& when) {
+            const std::string& when, Corpses* corpses = nullptr) {
     Coins c;
+    Corpses k;
     auto game = DecodeGameData(Bytes(data / "GameData.save"));
     EXPECT_TRUE(game.ok()) << when << ": GameData.save: " << game.error();
-    if (game)
+    if (game) {
         c.held = game.value().GetMaterialCount(MaterialType::Coin);
+        k.ledger = game.value().GetMaterialCount(MaterialType::Corpse);
+        k.coffins = game.value().GetMaterialCount(MaterialType::Coffin);
+    }
     if (fs::exists(data / "GravePayouts.json")) {
         const auto json =
             nlohmann::json::parse(ReadText(data / "GravePayouts.json"), nullptr, false);
@@ -118,12 +138,26 @@ Coins Count(const fs::path& data, const std::vector<std::pair<std::string, size_
                 c.owed += coins.get<int32_t>();
     }
     for (const auto& e : fs::directory_iterator(data)) {
+        if (e.path().filename().string().ends_with(".MachineStock.save")) {
+            const std::vector<uint8_t> bytes = Bytes(e.path());
+            auto stock = ParseMachineFile(bytes, {"waiting"});
+            EXPECT_TRUE(stock.ok()) << when << ": " << e.path().filename() << ": " << stock.error();
+            if (!stock)
+                continue;
+            k.pile += stock->Get("corpses");
+            k.waiting += stock->Get("waiting");
+            for (size_t i = 0; i + 1 < stock->stock.size(); i += 2)
+                if (stock->stock[i] == static_cast<int32_t>(MaterialType::Corpse))
+                    k.stock += stock->stock[i + 1];
+        }
         if (e.path().extension() != ".save" || e.path().stem() == "GameData" ||
             e.path().stem().string().find('.') != std::string::npos)
             continue;
         const std::vector<uint8_t> bytes = Bytes(e.path());
         if (auto grave = DecodeSaveGrave(bytes); grave.ok()) {
             c.finishedGraves += grave.value().graveState == GraveState::fullyCompleted;
+            k.buried += grave.value().graveState == GraveState::coffinCompleted ||
+                        grave.value().graveState == GraveState::fullyCompleted;
         } else if (auto unlockable = DecodeSavedGame(bytes); unlockable.ok()) {
             ++c.unlockables;
             c.open += unlockable.value().Unlocked;
@@ -136,6 +170,11 @@ Coins Count(const fs::path& data, const std::vector<std::pair<std::string, size_
         if (record && record.value().PaidMaterials && index < record.value().PaidMaterials->size())
             c.paid += (*record.value().PaidMaterials)[index];
     }
+    // Every corpse the ledger counts lies on the pile: a kill between the two saves of a
+    // landing or of a drop into the workshop would leave one counted twice or not at all.
+    EXPECT_EQ(k.pile, k.ledger) << when << ": corpses on the pile and in the ledger";
+    if (corpses)
+        *corpses = k;
     return c;
 }
 
@@ -168,8 +207,10 @@ TEST(GraveyardKillTest, KillsFromTheFirstGraveOnNeitherMakeNorLoseCoinsAndTheIsl
     TempFolder plain, killed, logs;
     CopyGraveyardStart(plain.path());
     CopyGraveyardStart(killed.path());
-    const Coins start = Count(killed.path(), prices, "at the start");
+    Corpses corpses;
+    const Coins start = Count(killed.path(), prices, "at the start", &corpses);
     ASSERT_EQ(start.finishedGraves, 0);
+    ASSERT_GT(corpses.InPlay(), 0) << "the start save has corpses on the pile";
 
     // The unkilled game plays beside the killed one.
     const int unkilled = StartProcess(GameArgs(plain.path()), (logs.path() / "plain.txt").string());
@@ -198,13 +239,19 @@ TEST(GraveyardKillTest, KillsFromTheFirstGraveOnNeitherMakeNorLoseCoinsAndTheIsl
         // What the next start does first, before it reads anything.
         const tw::Journal::Replay replay = tw::Journal(killed.path()).ReplayAtStart();
         ASSERT_TRUE(replay.left.empty()) << when << ": " << replay.message;
-        const Coins now = Count(killed.path(), prices, when);
+        Corpses nowCorpses;
+        const Coins now = Count(killed.path(), prices, when, &nowCorpses);
         EXPECT_EQ(now.Balance(), start.Balance())
             << when << ": held " << now.held << ", owed " << now.owed << ", paid " << now.paid
             << ", finished graves " << now.finishedGraves;
+        // Boats bring more while the game plays; nothing takes one out of play.
+        EXPECT_GE(nowCorpses.InPlay(), corpses.InPlay()) << when << ": corpses in play";
+        corpses = nowCorpses;
         if (HasFailure())
             return;
     }
+    std::printf("GraveyardKillTest: %d of %d kills landed before the island was finished\n", kills,
+                kKills);
     EXPECT_GE(kills, kKills / 2) << "most kills should land before the island is finished";
 
     const CommandRun last =
@@ -219,10 +266,17 @@ TEST(GraveyardKillTest, KillsFromTheFirstGraveOnNeitherMakeNorLoseCoinsAndTheIsl
               std::string::npos);
 
     const Coins a = Count(plain.path(), prices, "the unkilled game at the end");
-    const Coins b = Count(killed.path(), prices, "the killed game at the end");
+    Corpses endCorpses;
+    const Coins b = Count(killed.path(), prices, "the killed game at the end", &endCorpses);
     EXPECT_EQ(a.open, a.unlockables);
     EXPECT_EQ(b.open, b.unlockables) << "every unlockable is open at the end";
-    EXPECT_EQ(b.finishedGraves, a.finishedGraves);
+    EXPECT_GE(endCorpses.InPlay(), corpses.InPlay()) << "corpses in play at the end";
+    // The two games need not finish the same number of graves. Every start puts the worker
+    // back at its start spot beside full trees and rocks (mined nodes regrow and are not
+    // saved), so the bot takes another path, and boats keep coming while it plays: the killed
+    // game may make one more coffin (or one fewer) before the last tile opens. Each grave pays
+    // the same 5 coins, so what the two must agree on is the coins net of the graves.
+    EXPECT_GT(b.finishedGraves, 0);
     EXPECT_EQ(b.EndFigure(), a.EndFigure())
         << "killed: held " << b.held << ", owed " << b.owed << ", graves " << b.finishedGraves
         << "; unkilled: held " << a.held << ", owed " << a.owed << ", graves " << a.finishedGraves;

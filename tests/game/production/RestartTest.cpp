@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "game/production/MachineFile.h"
+#include "game/state/SaveFormat.h"
 #include "game/world/UnlockableController.h"
 #include "platform/scene/Assets.h"
 #include "tests/game/production/ProductionFixture.h"
@@ -23,6 +24,13 @@ protected:
         w->System<Storage>().Flush();
         w.reset();
         Write(name, text);
+        Open();
+    }
+    /// The game is killed: what it asked to save so far is on the disk, nothing more.
+    void Kill() {
+        w->System<Storage>().Flush();
+        w->System<Storage>().saving = false;
+        w.reset();
         Open();
     }
     std::string Read(const std::string& name) {
@@ -265,6 +273,83 @@ TEST_F(RestartTest, AStockSaveWhileAProductLandsCountsItsMaterialsOnce) {
         Step(0.1 - 1.0 / 60);
     }
     EXPECT_EQ(m.spawnedObjects.size(), 1u);
+}
+
+// A drop moves one unit every 0.1 s while its icons fly, and other saves come in between
+// (a boat landing, a pick-up, anything that saves the ledger). A game killed at any frame of
+// the drop keeps every board and corpse exactly once: in the ledger or in the machine.
+TEST_F(RestartTest, AKillAtAnyFrameOfADropKeepsEachUnitOnce) {
+    ProductMachineController& m = Workshop();
+    Set(MaterialType::Lumber, 6);
+    Set(MaterialType::Corpse, 2);
+    GameDataController::Instance->SaveGame();
+    // Per material: units in the ledger file plus units in the stock file (none before the
+    // machine first saves it).
+    auto kept = [&](MaterialType type) {
+        const std::string game = Read("/GameData.save");
+        auto ledgerFile =
+            DecodeGameData(std::span(reinterpret_cast<const uint8_t*>(game.data()), game.size()));
+        EXPECT_TRUE(ledgerFile.ok()) << ledgerFile.error();
+        if (!ledgerFile)
+            return -1;
+        int32_t units = ledgerFile.value().GetMaterialCount(type);
+        const std::string stock = Read("/Workshop.MachineStock.save");
+        if (stock.empty())
+            return units;
+        auto stockFile = ParseMachineFile(
+            std::span(reinterpret_cast<const uint8_t*>(stock.data()), stock.size()), {"waiting"});
+        EXPECT_TRUE(stockFile.ok()) << stock;
+        if (!stockFile)
+            return -1;
+        for (size_t i = 0; i + 1 < stockFile->stock.size(); i += 2)
+            if (stockFile->stock[i] == static_cast<int32_t>(type))
+                units += stockFile->stock[i + 1];
+        return units;
+    };
+    m.CheckMaterials();
+    // Six boards, then two corpses, one every 0.1 s; killed with one corpse in the machine.
+    for (int frame = 1;; ++frame) {
+        SCOPED_TRACE("killed at frame " + std::to_string(frame) + " of the drop");
+        // The ledger saved alone (as a payment or a mined unit does), or with the stock (as
+        // a pick-up with nothing to pick does).
+        if (frame % 2)
+            GameDataController::Instance->SaveGame();
+        else
+            m.StartGetProducts();
+        Frames(1);
+        EXPECT_EQ(kept(MaterialType::Lumber), 6);
+        EXPECT_EQ(kept(MaterialType::Corpse), 2);
+        if (frame == 45) {
+            ASSERT_EQ(m.needMaterials[0].tempCapacity, 6);
+            ASSERT_EQ(m.needMaterials[1].tempCapacity, 1);
+            Kill();
+            ProductMachineController& again = Workshop();
+            EXPECT_EQ(Count(MaterialType::Lumber) + again.needMaterials[0].tempCapacity, 6);
+            EXPECT_EQ(Count(MaterialType::Corpse) + again.needMaterials[1].tempCapacity, 2);
+            return;
+        }
+    }
+}
+
+// A boat's corpse is the player's from the frame it lands on the pile: a game killed in that
+// frame finds it on the pile and in the ledger at the next start.
+TEST_F(RestartTest, ACorpseKeepsItsLandingWhenTheGameIsKilledInThatFrame) {
+    ProductMachineController& m = Workshop();
+    m.boatInstance = Obj("/Dock").GetComponent<MachineController>()->boatInstance;
+    m.boatSpawnPoint = Ref<GameObject>(&Obj("/Dock/BoatSpawn"));
+    m.boatSpawnTimeStep = 5;
+    m.canGenerateBoat = true;
+    m.gameObject().SetActive(false);
+    m.gameObject().SetActive(true);
+    for (int frame = 0; m.corpseStackArea->childCount() == 0; ++frame) {
+        ASSERT_LT(frame, 6 * 60) << "the first boat lands 4.51 s after the machine opens";
+        Frames(1);
+    }
+    ASSERT_EQ(Count(MaterialType::Corpse), 1);
+
+    Kill();
+    EXPECT_EQ(Count(MaterialType::Corpse), 1);
+    EXPECT_EQ(Workshop().corpseStackArea->childCount(), 1u);
 }
 
 TEST_F(RestartTest, ADamagedOrOverlongStackFileIsSetAsideAndTheWorkerStartsEmpty) {

@@ -33,6 +33,10 @@
 #include "platform/storage/Storage.h"
 #include "platform/tween/Tweens.h"
 
+// One measured frame, kept out of line so a profile can collect exactly the measured frames
+// (not the load's first frame, whose Start calls would swamp them, nor the warm-up).
+[[gnu::noinline]] void MeasuredFrame(tw::World& world);
+
 namespace {
 
 using Json = nlohmann::json;
@@ -227,7 +231,7 @@ void Frames(benchmark::State& state, const std::filesystem::path& assets,
     std::vector<double> ms;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        game.world->Frame(kFrame);
+        MeasuredFrame(*game.world);
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     std::sort(ms.begin(), ms.end());
@@ -261,6 +265,10 @@ int MeasuredFrames(int fallback) {
 }
 
 }  // namespace
+
+void MeasuredFrame(tw::World& world) {
+    world.Frame(kFrame);
+}
 
 BENCHMARK(BM_GraveyardStartUp)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GraveyardFrame)->Unit(benchmark::kMicrosecond)->Iterations(MeasuredFrames(1200));

@@ -671,6 +671,11 @@ void Physics::Impl::ReAddAll() {
         }
 }
 
+namespace {
+// Colliders built in one go from which Flush rebuilds the broadphase's trees.
+constexpr size_t kBulkBuild = 256;
+}  // namespace
+
 void Physics::Impl::Flush() {
     if (filtersDirty)
         ReAddAll();
@@ -680,14 +685,24 @@ void Physics::Impl::Flush() {
     // Building may queue nothing new, but take the list first all the same.
     std::vector<ColliderProxy*> work;
     work.swap(pending);
+    size_t built = 0;
     for (ColliderProxy* p : work) {
         p->pending = false;
-        if (!p->built)
+        if (!p->built) {
             Build(*p);
+            ++built;
+        }
     }
     for (auto& b : bodies)
         if (b->rebuild)
             RebuildBody(*b);
+    // A scene's worth of colliders was just inserted one by one, which leaves the broadphase's
+    // trees deep and overlapping: every later ray and overlap query would pay for it, more
+    // the bigger the island. Rebuild them top-down once (small groups bottom-up; Bullet's
+    // default of 128 costs far more than it saves).
+    if (built >= kBulkBuild)
+        for (btDbvt& tree : broadphase.m_sets)
+            tree.optimizeTopDown(8);
 }
 
 void Physics::Impl::SyncStatic(ColliderProxy& p) {

@@ -43,12 +43,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Ten kills of 0.2 to 2.5 s: in a debug build they cover most of the graveyard phase (about
-// 17 s); slower builds see them land earlier in it.
+// Ten kills of 0.1 to 1 s: in a debug build they cover most of the graveyard phase (about
+// 4.5 s of play, each start taking a little more); slower builds see them land earlier in it.
 constexpr int kKills = 10;
 constexpr unsigned kDefaultSeed = 20261225;
-constexpr int kShortestMs = 200;
-constexpr int kLongestMs = 2500;
+constexpr int kShortestMs = 100;
+constexpr int kLongestMs = 1000;
 constexpr int32_t kGravePayout = 5;
 
 unsigned Seed() {

@@ -71,10 +71,13 @@ tw::ViewPose MainView(tw::World& world) {
 }
 
 // One whole playthrough per iteration; every frame is timed on its own, with and without
-// the bot's own time in it (its choosing and steering: the game a player plays is the rest).
+// the bot's own time in it (its choosing, steering and keeping its index of the scene up to
+// date, counted wherever in the frame it falls: the game a player plays is the rest). The
+// bot's time in each frame is also reported on its own, to show what a planning frame costs.
 void BM_IslandAutoplayFrame(benchmark::State& state) {
     std::vector<double> frames;
     std::vector<double> gameFrames;
+    std::vector<double> botFrames;
     double botSeconds = 0;
     double allSeconds = 0;
     double finished = 0;
@@ -91,6 +94,7 @@ void BM_IslandAutoplayFrame(benchmark::State& state) {
         }
         frames.clear();
         gameFrames.clear();
+        botFrames.clear();
         botSeconds = allSeconds = 0;
         while (bot.state() == tw::AutoPlayer::State::Playing) {
             const auto t0 = Clock::now();
@@ -99,8 +103,10 @@ void BM_IslandAutoplayFrame(benchmark::State& state) {
             // The boot scene's two seconds are not the island.
             if (world.activeSceneName() != tw::GameDataController::kBootScene) {
                 const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+                const double botMs = bot.lastFrameSeconds() * 1000;
                 frames.push_back(ms);
-                gameFrames.push_back(std::max(0.0, ms - bot.lastFrameSeconds() * 1000));
+                gameFrames.push_back(std::max(0.0, ms - botMs));
+                botFrames.push_back(botMs);
                 botSeconds += bot.lastFrameSeconds();
                 allSeconds += ms / 1000;
             }
@@ -129,6 +135,8 @@ void BM_IslandAutoplayFrame(benchmark::State& state) {
     state.counters["max_ms"] = Percentile(frames, 1.0);
     state.counters["game_median_ms"] = Percentile(gameFrames, 0.5);
     state.counters["game_p99_ms"] = Percentile(gameFrames, 0.99);
+    state.counters["bot_p99_ms"] = Percentile(botFrames, 0.99);
+    state.counters["bot_max_ms"] = Percentile(botFrames, 1.0);
     state.counters["bot_share_pct"] = allSeconds > 0 ? 100 * botSeconds / allSeconds : 0;
     state.counters["finish_s"] = finished;
     state.counters["draw_calls"] = static_cast<double>(list.drawCallCount());

@@ -1,6 +1,7 @@
 // The shipped island drawn in a window, as a phone or a browser without a fast GPU would draw
 // it (run it under Xvfb, where Mesa rasterises on the CPU): the frame time with shadows on
-// and off in one run, and where the windowed run's resident memory goes.
+// and off in one run (and with the map read at every pixel), and where the windowed run's resident
+// memory goes.
 //
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/release/bench/window_bench [WxH] [frames]
 //
@@ -93,13 +94,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    int width = 1080, height = 1920, frames = 240;
+    int width = 1080, height = 1920, frames = 300;
     if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
         std::fprintf(stderr, "usage: window_bench [WxH] [frames]\n");
         return 2;
     }
     if (argc > 2)
-        frames = std::max(2 * kBlock, std::atoi(argv[2]));
+        frames = std::max(3 * kBlock, std::atoi(argv[2]));
     const fs::path data = tw::bench::BenchFolder("window");
     std::printf("window_bench: the island at %dx%d, %d frames after %d headless ones\n", width,
                 height, frames, kHeadStart);
@@ -179,11 +180,16 @@ int main(int argc, char** argv) {
         renderer.Finish();
         memory.Step("warmed up");
 
-        std::vector<double> on, off, cpuOn, cpuOff, moving;
+        // Blocks in turn: shadows on, off, and on with the map read at every pixel (what
+        // shadows cost before the read was kept to where shadows can fall).
+        enum Mode { kOn, kOff, kEverywhere, kModes };
+        const char* const names[kModes] = {"shadows on ", "shadows off", "read at all"};
+        std::vector<double> wall[kModes], cpu[kModes], moving, parts, shaded;
         const uint64_t redrawsBefore = renderer.stats().stillMapRedraws;
         for (int i = 0; i < frames; ++i) {
-            const bool shadows = (i / kBlock) % 2 == 0;
-            picture.shadows = shadows;
+            const auto mode = static_cast<Mode>((i / kBlock) % kModes);
+            picture.shadows = mode != kOff;
+            renderer.readShadowsEverywhere = mode == kEverywhere;
             const auto t0 = Clock::now();
             const double c0 = CpuMs();
             world.Frame(1.0f / 60);
@@ -192,37 +198,72 @@ int main(int argc, char** argv) {
             window.Swap();
             renderer.Finish();
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            const double cpu = CpuMs() - c0;
+            const double used = CpuMs() - c0;
             // The first frame after a switch redraws the whole cached map: a switch costs that
-            // once, so it is counted in neither figure.
+            // once, so it is counted in no figure.
             if (i % kBlock != 0) {
-                (shadows ? on : off).push_back(ms);
-                (shadows ? cpuOn : cpuOff).push_back(cpu);
-                if (shadows)
-                    moving.push_back(static_cast<double>(renderer.stats().movingCasters));
+                wall[mode].push_back(ms);
+                cpu[mode].push_back(used);
+                const tw::FrameStats& st = renderer.stats();
+                if (mode == kOn) {
+                    moving.push_back(static_cast<double>(st.movingCasters));
+                    parts.push_back(static_cast<double>(st.pieces));
+                    shaded.push_back(static_cast<double>(st.shadedPieces));
+                }
             }
         }
+        renderer.readShadowsEverywhere = false;
         std::printf(
             "moving casters drawn over the cached map: median %.0f, most %.0f; %zu "
             "instances in view\n",
             Median(moving), Percentile(moving, 1), renderer.stats().instances);
+        std::printf("pieces drawn: median %.0f, of them reading the shadow map %.0f\n",
+                    Median(parts), Median(shaded));
         const uint64_t redraws = renderer.stats().stillMapRedraws - redrawsBefore;
-        const double mOn = Median(on), mOff = Median(off);
-        const double cOn = Median(cpuOn), cOff = Median(cpuOff);
         std::printf(
             "frame time in ms, median / 90th percentile of %zu frames each: wall clock, "
             "and CPU time of all the process's threads (the rasteriser's included; "
             "steadier on a busy machine):\n",
-            on.size());
-        std::printf("  shadows on   wall %7.2f / %7.2f   CPU %7.2f / %7.2f\n", mOn,
-                    Percentile(on, 0.9), cOn, Percentile(cpuOn, 0.9));
-        std::printf("  shadows off  wall %7.2f / %7.2f   CPU %7.2f / %7.2f\n", mOff,
-                    Percentile(off, 0.9), cOff, Percentile(cpuOff, 0.9));
-        std::printf("  on / off     wall %7.2fx           CPU %7.2fx\n", mOff > 0 ? mOn / mOff : 0,
-                    cOff > 0 ? cOn / cOff : 0);
-        std::printf("  still-caster map redraws: %llu in %d frames (%d of them switches on)\n",
-                    static_cast<unsigned long long>(redraws), frames,
-                    (frames + 2 * kBlock - 1) / (2 * kBlock));
+            wall[kOn].size());
+        for (int m = 0; m < kModes; ++m)
+            std::printf("  %s   wall %7.2f / %7.2f   CPU %7.2f / %7.2f\n", names[m],
+                        Median(wall[m]), Percentile(wall[m], 0.9), Median(cpu[m]),
+                        Percentile(cpu[m], 0.9));
+        auto ratio = [&](int a) {
+            const double w = Median(wall[kOff]), c = Median(cpu[kOff]);
+            std::printf("  %s / off  wall %7.2fx           CPU %7.2fx\n", names[a],
+                        w > 0 ? Median(wall[a]) / w : 0, c > 0 ? Median(cpu[a]) / c : 0);
+        };
+        ratio(kOn);
+        ratio(kEverywhere);
+        std::printf("  still-caster map redraws: %llu in %d frames\n",
+                    static_cast<unsigned long long>(redraws), frames);
+        // The same frame both ways: reading the map only where shadows can fall must not
+        // change a pixel.
+        picture.shadows = true;
+        int w = 0, h = 0;
+        renderer.Draw();
+        const std::vector<uint8_t> kept = renderer.ReadPixels(w, h);
+        renderer.readShadowsEverywhere = true;
+        renderer.Draw();
+        const std::vector<uint8_t> all = renderer.ReadPixels(w, h);
+        renderer.readShadowsEverywhere = false;
+        size_t differ = 0;
+        for (size_t p = 0; p + 3 < kept.size(); p += 4)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int{kept[p + c]} - int{all[p + c]}) > 2) {
+                    ++differ;
+                    break;
+                }
+        std::printf("  pixels unlike those of the map read everywhere: %zu of %d\n", differ, w * h);
+        if (const char* shot = std::getenv("TW_BENCH_SHOT")) {
+            renderer.Draw();
+            (void)renderer.SaveScreenshot(shot);
+            renderer.readShadowsEverywhere = true;
+            renderer.Draw();
+            (void)renderer.SaveScreenshot(std::string(shot) + ".all.png");
+            renderer.readShadowsEverywhere = false;
+        }
         memory.Step("after the timed frames");
         world.System<tw::Storage>().Flush();
     }

@@ -28,8 +28,10 @@ namespace tw {
 
 namespace {
 
-/// Seconds between two looks at the whole world; goals change slowly, the frame stays cheap.
+/// Frames between two plans; goals change slowly, the frame stays cheap.
 constexpr int kScanFrames = 15;
+/// Indexed objects removed in one frame past which the index is built again instead.
+constexpr int kRemovalsPerFrame = 32;
 /// Pointer travel for full speed (the joystick reads 10 px as one unit, capped at 10).
 constexpr float kFullDrag = 110.0f;
 /// A waypoint on the way counts as passed this close.
@@ -97,7 +99,18 @@ void AutoPlayer::Say(const std::string& line) const {
     std::fflush(stdout);
 }
 
-bool AutoPlayer::Indexed(const GameObject& object) const {
+AutoPlayer::Clock::Clock(AutoPlayer& bot)
+    : bot_(bot), start_(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+
+AutoPlayer::Clock::~Clock() {
+    const auto ticks = std::chrono::steady_clock::duration(
+        std::chrono::steady_clock::now().time_since_epoch().count() - start_);
+    const double seconds = std::chrono::duration<double>(ticks).count();
+    bot_.ownSeconds_ += seconds;
+    bot_.lastFrameSeconds_ += seconds;
+}
+
+bool AutoPlayer::Indexed(const GameObject& object) {
     for (const auto& c : object.components()) {
         const Component* p = c.get();
         // Objects come and go all game (markers, items, coins): the answer is kept per class,
@@ -117,49 +130,114 @@ bool AutoPlayer::Indexed(const GameObject& object) const {
     return false;
 }
 
-void AutoPlayer::ObjectActivityChanged(GameObject& object, bool /*active*/) {
-    if (!indexDirty_ && Indexed(object))
-        indexDirty_ = true;
+void AutoPlayer::ObjectActivityChanged(GameObject& object, bool active) {
+    // The index holds inactive objects too: only an object never seen before changes it.
+    if (!active || indexDirty_ || state_ != State::Playing || !Indexed(object) ||
+        indexedObjects_.count(&object))
+        return;
+    Clock clock(*this);
+    AddToIndex(object);
 }
 
 void AutoPlayer::ObjectRemoved(GameObject& object) {
-    if (!indexDirty_ && Indexed(object))
+    if (indexDirty_ || !indexedObjects_.count(&object))
+        return;
+    Clock clock(*this);
+    // Each removal looks through the index; a scene going away takes the index with it, and
+    // one walk of the next scene is cheaper than a look per object.
+    if (++removedThisFrame_ > kRemovalsPerFrame) {
         indexDirty_ = true;
-}
-
-const AutoPlayer::SceneIndex& AutoPlayer::Index() const {
-    if (!indexDirty_)
-        return index_;
-    indexDirty_ = false;
-    index_ = {};
-    for (GameObject* root : world_.Roots())
-        root->GetComponentsInChildren(index_.unlockables, true);
-    for (GameObject* root : world_.Roots()) {
-        root->GetComponentsInChildren(index_.pads, true);
-        root->GetComponentsInChildren(index_.graves, true);
-        root->GetComponentsInChildren(index_.ores, true);
-        root->GetComponentsInChildren(index_.machines, true);
-        root->GetComponentsInChildren(index_.productMachines, true);
-        root->GetComponentsInChildren(index_.coins, true);
+        return;
     }
-    return index_;
+    RemoveFromIndex(object);
 }
 
 namespace {
+
 // What a search of the scene without inactive objects would have found.
 bool Live(const Component* c) {
     return c->gameObject().activeInHierarchy();
 }
+
+template <typename T>
+void Collect(const GameObject& object, std::vector<Ref<T>>& out) {
+    for (const auto& c : object.components())
+        if (auto* t = dynamic_cast<T*>(c.get()))
+            out.emplace_back(t);
+    for (const auto& child : object.children())
+        Collect(*child, out);
+}
+
 }  // namespace
 
+void AutoPlayer::AddToIndex(GameObject& object) {
+    if (Indexed(object) && indexedObjects_.insert(&object).second) {
+        ++indexChanges_;
+        for (const auto& c : object.components()) {
+            Component* p = c.get();
+            if (auto* u = dynamic_cast<UnlockableController*>(p)) {
+                index_.unlockables.push_back(u);
+                if (auto* tile = dynamic_cast<UnlockablePlatformController*>(u))
+                    index_.tiles.push_back(tile);
+            }
+            if (auto* pad = dynamic_cast<UnlockController*>(p))
+                index_.pads.push_back(pad);
+            if (auto* grave = dynamic_cast<GraveController*>(p))
+                index_.graves.push_back(grave);
+            if (auto* ore = dynamic_cast<OreController*>(p))
+                index_.ores.push_back(ore);
+            if (auto* m = dynamic_cast<MachineController*>(p)) {
+                MachineParts& parts = index_.machines.emplace_back();
+                parts.machine = m;
+                Collect(object, parts.areas);
+            }
+            if (auto* m = dynamic_cast<ProductMachineController*>(p)) {
+                ProductMachineParts& parts = index_.productMachines.emplace_back();
+                parts.machine = m;
+                Collect(object, parts.triggers);
+            }
+            if (auto* coin = dynamic_cast<MoneyController*>(p))
+                index_.coins.push_back(coin);
+        }
+    }
+    for (const auto& child : object.children())
+        AddToIndex(*child);
+}
+
+void AutoPlayer::RemoveFromIndex(const GameObject& object) {
+    indexedObjects_.erase(&object);
+    ++indexChanges_;
+    auto on = [&object](const auto* c) { return &c->gameObject() == &object; };
+    std::erase_if(index_.unlockables, on);
+    std::erase_if(index_.tiles, on);
+    std::erase_if(index_.pads, on);
+    std::erase_if(index_.graves, on);
+    std::erase_if(index_.ores, on);
+    std::erase_if(index_.machines, [&](const MachineParts& m) { return on(m.machine); });
+    std::erase_if(index_.productMachines,
+                  [&](const ProductMachineParts& m) { return on(m.machine); });
+    std::erase_if(index_.coins, on);
+}
+
+const AutoPlayer::SceneIndex& AutoPlayer::Index() {
+    if (!indexDirty_)
+        return index_;
+    indexDirty_ = false;
+    ++indexChanges_;
+    index_ = {};
+    indexedObjects_.clear();
+    for (GameObject* root : world_.Roots())
+        AddToIndex(*root);
+    return index_;
+}
+
 void AutoPlayer::BeginFrame() {
+    lastFrameSeconds_ = 0;
+    removedThisFrame_ = 0;
     if (state_ != State::Playing)
         return;
-    const auto start = std::chrono::steady_clock::now();
+    Clock clock(*this);
     Play();
-    lastFrameSeconds_ =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ownSeconds_ += lastFrameSeconds_;
 }
 
 void AutoPlayer::Play() {
@@ -227,13 +305,19 @@ bool AutoPlayer::CheckUnlocks() {
     // The boot scene has nothing to open; the game scene follows it.
     if (world_.activeSceneName() == GameDataController::kBootScene)
         return false;
+    // Only those not seen open yet are looked at; an unlockable never closes again.
     bool allOpen = true;
-    for (const auto& ref : unlockables_) {
-        UnlockableController* u = ref.get();
-        if (!u || !u->gameObject().activeInHierarchy())
+    size_t kept = 0;
+    for (size_t i = 0; i < closed_.size(); ++i) {
+        UnlockableController* u = closed_[i].get();
+        if (!u)
             continue;
-        if (u->status != UnlockableController::Status::Unlocked) {
-            allOpen = false;
+        if (!u->gameObject().activeInHierarchy() ||
+            u->status != UnlockableController::Status::Unlocked) {
+            allOpen = allOpen && !u->gameObject().activeInHierarchy();
+            if (kept != i)
+                closed_[kept] = std::move(closed_[i]);
+            ++kept;
             continue;
         }
         if (openSeen_.insert(u).second) {
@@ -244,10 +328,11 @@ bool AutoPlayer::CheckUnlocks() {
             Say(line);
         }
     }
+    closed_.resize(kept);
     return allOpen;
 }
 
-uint64_t AutoPlayer::Fingerprint() const {
+uint64_t AutoPlayer::Fingerprint() {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](uint64_t v) {
         h ^= v;
@@ -277,14 +362,13 @@ uint64_t AutoPlayer::Fingerprint() const {
 void AutoPlayer::WatchLedger() {
     if (!GameDataController::Instance)
         return;
-    const Models::GameData& data = GameDataController::Instance->GameData;
-    for (int32_t t = 0; t < MaterialTypeCount; ++t) {
-        const auto type = static_cast<MaterialType>(t);
-        const int32_t count = data.GetMaterialCount(type);
-        if (count < 0 && !belowZero_[static_cast<size_t>(t)]) {
-            belowZero_[static_cast<size_t>(t)] = true;
-            Say("autoplay: " + Seconds(world_.time()) + " s ledger below 0: " + Name(type) + " " +
-                std::to_string(count));
+    // The ledger's own entries: a kind without one counts 0.
+    for (const MaterialLedger::Entry& e : GameDataController::Instance->GameData.Materials) {
+        const auto t = static_cast<size_t>(e.kind);
+        if (e.count < 0 && t < belowZero_.size() && !belowZero_[t]) {
+            belowZero_[t] = true;
+            Say("autoplay: " + Seconds(world_.time()) + " s ledger below 0: " + Name(e.kind) + " " +
+                std::to_string(e.count));
         }
     }
 }
@@ -327,8 +411,22 @@ bool AutoPlayer::Reachable(Vec3 target) const {
     return !graph_.IsOpen(from) || graph_.Connected(from, to);
 }
 
+std::string AutoPlayer::Text(const Words& words) {
+    std::string text = words.lead;
+    if (words.material >= 0)
+        text += Name(static_cast<MaterialType>(words.material));
+    text += words.link;
+    if (words.named)
+        text += words.named->name;
+    else if (words.keyed)
+        text += words.keyed->GetKey();
+    else if (words.grave)
+        text += words.grave->GetKey();
+    return text;
+}
+
 void AutoPlayer::AddGoal(Kind kind, GameObject& object, Vec3 target, float arrive, int tier,
-                         std::string what) {
+                         const Words& words) {
     const auto blocked = blocked_.find(&object);
     if (blocked != blocked_.end() && blocked->second > world_.time())
         return;
@@ -340,7 +438,7 @@ void AutoPlayer::AddGoal(Kind kind, GameObject& object, Vec3 target, float arriv
     g.target = target;
     g.arrive = arrive;
     g.tier = tier;
-    g.what = std::move(what);
+    g.words = words;
     candidates_.push_back(std::move(g));
 }
 
@@ -353,12 +451,11 @@ void AutoPlayer::Scan() {
         openSeen_.clear();
         blocked_.clear();
         hasGoal_ = false;
+        indexDirty_ = true;
     }
     if (world_.frameCount() < sceneFrame_ + 2)
         return;
-    unlockables_.clear();
-    for (UnlockableController* u : Index().unlockables)
-        unlockables_.emplace_back(u);
+    Refresh();
     if (firstScan_) {
         // What the data folder restored was opened by an earlier run, not this one.
         size_t inPlay = 0;
@@ -382,10 +479,35 @@ void AutoPlayer::Scan() {
             Say(line);
         progressTime_ = world_.time();
     }
+}
+
+void AutoPlayer::Refresh() {
+    const SceneIndex& index = Index();
+    if (unlockablesAt_ != indexChanges_) {
+        unlockablesAt_ = indexChanges_;
+        unlockables_.assign(index.unlockables.begin(), index.unlockables.end());
+        closed_.clear();
+        for (const auto& u : unlockables_)
+            if (!openSeen_.count(u.get()))
+                closed_.push_back(u);
+    }
+    // The map changes only when a tile opens, appears or goes.
+    bool changed = graphAt_ != indexChanges_ || graphTiles_.size() != 2 * index.tiles.size();
+    graphTiles_.resize(2 * index.tiles.size());
+    for (size_t i = 0; i < index.tiles.size(); ++i) {
+        const UnlockablePlatformController* tile = index.tiles[i];
+        const bool live = tile->gameObject().activeInHierarchy();
+        const bool open = tile->status == UnlockableController::Status::Unlocked;
+        changed = changed || graphTiles_[2 * i] != live || graphTiles_[2 * i + 1] != open;
+        graphTiles_[2 * i] = live;
+        graphTiles_[2 * i + 1] = open;
+    }
+    if (!changed)
+        return;
+    graphAt_ = indexChanges_;
     bool haveOrigin = false;
-    for (const auto& ref : unlockables_) {
-        auto* tile = dynamic_cast<UnlockablePlatformController*>(ref.get());
-        if (!tile || !tile->gameObject().activeInHierarchy())
+    for (UnlockablePlatformController* tile : index.tiles) {
+        if (!tile->gameObject().activeInHierarchy())
             continue;
         if (!haveOrigin) {
             graph_.Clear(tile->transform().position());
@@ -426,7 +548,7 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth, int32_t count) {
                 case GraveState::digged:
                     if (Carried(MaterialType::Coffin) > 0)
                         AddGoal(Kind::Grave, g->gameObject(), at, 0.5f, tier,
-                                "bringing a coffin to grave " + g->GetKey());
+                                {.lead = "bringing a coffin to grave ", .grave = g});
                     else
                         wantCoffin = true;
                     ++waitingForCoffin;
@@ -436,7 +558,7 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth, int32_t count) {
                         break;  // finishes by itself
                     if (Carried(MaterialType::TombStone) > 0)
                         AddGoal(Kind::Grave, g->gameObject(), at, 0.5f, tier,
-                                "setting a tombstone on grave " + g->GetKey());
+                                {.lead = "setting a tombstone on grave ", .grave = g});
                     else
                         wantStone = true;
                     break;
@@ -451,7 +573,7 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth, int32_t count) {
         // One grave is dug ahead while its coffin is made; more would only wait.
         if (!wantStone && waitingForCoffin < 2 && toDig && Owns(ToolType::Shovel))
             AddGoal(Kind::Grave, toDig->gameObject(), toDig->transform().position(), 0.5f, tier + 1,
-                    "digging grave " + toDig->GetKey());
+                    {.lead = "digging grave ", .grave = toDig});
         if (wantCoffin && Carried(MaterialType::Coffin) == 0)
             Earn(static_cast<int32_t>(MaterialType::Coffin), tier + 1, depth - 1);
         // A grave waiting for its coffin will want a tombstone next: one is fetched on the
@@ -471,10 +593,14 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth, int32_t count) {
             ore->currentCapacity <= 1 || !Owns(ore->toolType))
             continue;
         AddGoal(Kind::Mine, ore->gameObject(), ore->transform().position(), 1.9f, tier + 1,
-                "mining " + Name(type) + " at " + ore->gameObject().name);
+                {.lead = "mining ",
+                 .material = typeValue,
+                 .link = " at ",
+                 .named = &ore->gameObject()});
     }
     // Converters that make it.
-    for (MachineController* m : Index().machines) {
+    for (const MachineParts& parts : Index().machines) {
+        MachineController* m = parts.machine;
         if (!Live(m))
             continue;
         // A machine restored as bought after a restart may not report itself opened, yet its
@@ -488,34 +614,50 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth, int32_t count) {
         if (pile && pile->productCount() > 0 && StackHasRoom() &&
             pile->gameObject().activeInHierarchy())
             AddGoal(Kind::Pick, pile->gameObject(), pile->transform().position(), 0.6f, tier,
-                    "taking " + Name(type) + " off the pile of " + m->gameObject().name);
+                    {.lead = "taking ",
+                     .material = typeValue,
+                     .link = " off the pile of ",
+                     .named = &m->gameObject()});
         const bool room = m->maxSize < 0 || !pile || pile->productCount() <= m->maxSize;
-        if (SourceArea* area = m->gameObject().GetComponentInChildren<SourceArea>()) {
+        SourceArea* area = nullptr;
+        for (const auto& a : parts.areas)
+            if (a && a->gameObject().activeInHierarchy()) {
+                area = a.get();
+                break;
+            }
+        if (area) {
             // Enough for all that is wanted in one visit, not a drop per unit mined.
             const int32_t per = std::max<int32_t>(m->productCount, 1);
             const int32_t wanted = m->sourceCount * ((count + per - 1) / per);
             const int32_t held = Ledger(m->source->type);
             if (held >= wanted && room && m->pendingProductions() == 0)
                 AddGoal(Kind::Feed, area->gameObject(), area->transform().position(), 0.6f, tier,
-                        "feeding " + Name(m->source->type) + " to " + m->gameObject().name);
+                        {.lead = "feeding ",
+                         .material = static_cast<int32_t>(m->source->type),
+                         .link = " to ",
+                         .named = &m->gameObject()});
             else if (m->pendingProductions() == 0)
                 Earn(static_cast<int32_t>(m->source->type), tier + 1, depth - 1, wanted - held);
         }
     }
     // Product machines that make it.
-    for (ProductMachineController* m : Index().productMachines) {
+    for (const ProductMachineParts& parts : Index().productMachines) {
+        ProductMachineController* m = parts.machine;
         if (!Live(m))
             continue;
         if (!m->getMaterial || m->getMaterial->type != type)
             continue;
         GameObject* pick = m->pickArea ? m->pickArea->parent() : nullptr;
         GameObject* drop = nullptr;
-        for (WorkerTrigger* t : m->gameObject().GetComponentsInChildren<WorkerTrigger>())
-            if (&t->gameObject() != pick)
+        for (const auto& t : parts.triggers)
+            if (t && t->gameObject().activeInHierarchy() && &t->gameObject() != pick)
                 drop = &t->gameObject();
         if (!m->spawnedObjects.empty() && pick && StackHasRoom()) {
             AddGoal(Kind::Take, *pick, pick->position(), 0.6f, tier,
-                    "collecting " + Name(type) + " at " + m->gameObject().name);
+                    {.lead = "collecting ",
+                     .material = typeValue,
+                     .link = " at ",
+                     .named = &m->gameObject()});
             continue;
         }
         if (m->productCount > 0 || m->producing)
@@ -541,7 +683,7 @@ void AutoPlayer::Earn(int32_t typeValue, int tier, int depth, int32_t count) {
                 canAdd = true;
         if (drop && brought && (covered || canAdd))
             AddGoal(Kind::Drop, *drop, drop->position(), 0.6f, tier + (covered ? 0 : 1),
-                    "feeding " + m->gameObject().name);
+                    {.lead = "feeding ", .named = &m->gameObject()});
     }
 }
 
@@ -574,7 +716,7 @@ void AutoPlayer::Plan() {
         const bool chest = u->unlockType == UnlockableController::UnlockType::Chest;
         if (shortBy == 0) {
             AddGoal(Kind::Pay, pad->gameObject(), pad->transform().position(), 0.7f, chest ? 0 : 1,
-                    "paying for " + u->GetKey());
+                    {.lead = "paying for ", .keyed = u});
         } else {
             pads.emplace_back(pad, partly);
             if (Reachable(pad->transform().position()))
@@ -584,7 +726,7 @@ void AutoPlayer::Plan() {
     for (MoneyController* coin : Index().coins)
         if (Live(coin) && !coin->picked && !coin->credited())
             AddGoal(Kind::Coin, coin->gameObject(), coin->transform().position(), 0.8f, 2,
-                    "picking up " + coin->gameObject().name);
+                    {.lead = "picking up ", .named = &coin->gameObject()});
     // Work under way is finished first: a carried coffin or stone goes to its grave.
     Earn(static_cast<int32_t>(MaterialType::Coin), 3, 5);
     // Save up for the cheapest price the island can yield now; one it cannot (a machine still
@@ -614,7 +756,7 @@ void AutoPlayer::Plan() {
     for (auto [pad, partly] : pads)
         if (partly)
             AddGoal(Kind::Pay, pad->gameObject(), pad->transform().position(), 0.7f, 9,
-                    "paying toward " + pad->unlockableController->GetKey());
+                    {.lead = "paying toward ", .keyed = pad->unlockableController.get()});
 
     if (candidates_.empty()) {
         hasGoal_ = false;
@@ -636,6 +778,7 @@ void AutoPlayer::Plan() {
                 return;
             }
     goal_ = *best;
+    goal_.what = Text(goal_.words);
     hasGoal_ = true;
     if (std::getenv("TW_AUTOPLAY_TRACE"))
         std::fprintf(stderr, "trace %.1f goal %s\n", world_.time(), goal_.what.c_str());

@@ -22,6 +22,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "game/autoplay/TileGraph.h"
@@ -39,8 +40,11 @@ class MachineController;
 class MoneyController;
 class OreController;
 class ProductMachineController;
+class SourceArea;
 class UnlockController;
 class UnlockableController;
+class UnlockablePlatformController;
+class WorkerTrigger;
 
 class AutoPlayer : public WorldSystem {
 public:
@@ -70,13 +74,26 @@ public:
     /// Where the lines go; stdout when empty.
     std::function<void(const std::string&)> print;
 
-    /// Time the bot has spent choosing and steering, in seconds of the process's clock.
+    /// Time the bot has spent choosing, steering and keeping its index of the scene up to
+    /// date, in seconds of the process's clock.
     double ownSeconds() const { return ownSeconds_; }
-    /// The same, in the last frame.
+    /// The same, in the frame under way or the last one (from the bot's BeginFrame on).
     double lastFrameSeconds() const { return lastFrameSeconds_; }
 
 private:
     enum class Kind : uint8_t { Pay, Coin, Mine, Feed, Pick, Drop, Take, Grave };
+
+    /// What a goal is for, put into words only for the goal taken: `lead`, the material's
+    /// name if there is one, `link`, then the name of `named` or the key of `keyed` or `grave`.
+    struct Words {
+        const char* lead = "";
+        int32_t material = -1;
+        const char* link = "";
+        const GameObject* named = nullptr;
+        const UnlockableController* keyed = nullptr;
+        const GraveController* grave = nullptr;
+    };
+    static std::string Text(const Words& words);
 
     /// A place to stand (or, for a node, to walk into) and why.
     struct Goal {
@@ -87,25 +104,61 @@ private:
         float arrive = 0.8f;
         /// Lower is more urgent.
         int tier = 0;
+        Words words;
+        /// `words` in words, once the goal is taken.
         std::string what;
     };
 
-    /// The parts of the scene the bot reads, inactive ones included, in the scene's order.
-    /// Kept from one walk of the scene until an object carrying one of them is added,
-    /// activated, deactivated or removed, so planning never searches the whole scene.
+    /// A machine with the parts of it the bot walks to, found once.
+    struct MachineParts {
+        MachineController* machine = nullptr;
+        /// Its drop areas, in the order a search of the machine's children meets them.
+        std::vector<Ref<SourceArea>> areas;
+    };
+    /// A product machine with the parts of it the bot walks to, found once.
+    struct ProductMachineParts {
+        ProductMachineController* machine = nullptr;
+        /// The areas the worker stands in, in the order a search of its children meets them.
+        std::vector<Ref<WorkerTrigger>> triggers;
+    };
+    /// The parts of the scene the bot reads, inactive ones included. Built by one walk of the
+    /// scene when a scene starts, then kept up to date object by object: an object carrying
+    /// one of them that is activated for the first time is added with what lies under it, one
+    /// that is removed is dropped (a frame that removes many, as a scene going does, has it
+    /// built again). Planning never searches the scene.
     struct SceneIndex {
         std::vector<UnlockableController*> unlockables;
+        /// The unlockables that are land tiles or bridges, the walkable map's parts.
+        std::vector<UnlockablePlatformController*> tiles;
         std::vector<UnlockController*> pads;
         std::vector<GraveController*> graves;
         std::vector<OreController*> ores;
-        std::vector<MachineController*> machines;
-        std::vector<ProductMachineController*> productMachines;
+        std::vector<MachineParts> machines;
+        std::vector<ProductMachineParts> productMachines;
         std::vector<MoneyController*> coins;
     };
-    const SceneIndex& Index() const;
+    const SceneIndex& Index();
     /// True if `object` carries a component the index holds.
-    bool Indexed(const GameObject& object) const;
+    bool Indexed(const GameObject& object);
+    /// Adds what `object` and everything under it carry that the index does not hold yet.
+    void AddToIndex(GameObject& object);
+    void RemoveFromIndex(const GameObject& object);
+    /// The unlockables and the open tiles' map, again from the index when it or a tile changed.
+    void Refresh();
     void Play();
+
+    /// The bot's own time: from construction to destruction, added to its totals.
+    class Clock {
+    public:
+        explicit Clock(AutoPlayer& bot);
+        ~Clock();
+        Clock(const Clock&) = delete;
+        Clock& operator=(const Clock&) = delete;
+
+    private:
+        AutoPlayer& bot_;
+        int64_t start_;
+    };
 
     void Say(const std::string& line) const;
     /// Notes unlocks since the last frame; true once every unlockable in play is open.
@@ -114,13 +167,13 @@ private:
     void Scan();
     void Plan();
     void AddGoal(Kind kind, GameObject& object, Vec3 target, float arrive, int tier,
-                 std::string what);
+                 const Words& words);
     /// What needs producing to get `count` more of material `type` (by value of
     /// MaterialType), up to `depth` production steps back. A machine is fed only once the
     /// worker holds what `count` takes, so a far one is not walked to twice for one batch.
     void Earn(int32_t type, int tier, int depth, int32_t count = 1);
     /// Progress of the world as one number; any change counts as progress.
-    uint64_t Fingerprint() const;
+    uint64_t Fingerprint();
     void Steer();
     void Press(Vec2 direction, float strength);
     void Release();
@@ -138,6 +191,8 @@ private:
     double finishTime_ = 0;
 
     std::vector<Ref<UnlockableController>> unlockables_;
+    /// Those of `unlockables_` not yet seen open, the only ones a frame looks at.
+    std::vector<Ref<UnlockableController>> closed_;
     std::set<const UnlockableController*> openSeen_;
     std::vector<std::string> unlockedInRun_;
     bool firstScan_ = true;
@@ -174,9 +229,19 @@ private:
     double progressTime_ = 0;
     int framesToScan_ = 0;
 
-    mutable SceneIndex index_;
-    mutable bool indexDirty_ = true;
-    mutable std::unordered_map<std::type_index, bool> indexedClass_;
+    SceneIndex index_;
+    bool indexDirty_ = true;
+    /// Objects whose components the index holds.
+    std::unordered_set<const GameObject*> indexedObjects_;
+    std::unordered_map<std::type_index, bool> indexedClass_;
+    /// Counts changes of the index; what is derived from it notes the count it was made at.
+    uint64_t indexChanges_ = 0;
+    /// Indexed objects removed in this frame.
+    int removedThisFrame_ = 0;
+    uint64_t unlockablesAt_ = ~0ull;
+    /// What the walkable map was built from: the index's count and the open tiles.
+    uint64_t graphAt_ = ~0ull;
+    std::vector<bool> graphTiles_;
     double ownSeconds_ = 0;
     double lastFrameSeconds_ = 0;
 };

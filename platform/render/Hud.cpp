@@ -558,6 +558,9 @@ void Hud::Draw(const ViewPose& view, const FrameStats& stats, float textScale) {
             ImGui::Text("Draw calls %d (+%d shadow)", stats.drawCalls, stats.shadowDrawCalls);
             ImGui::Text("Triangles %llu in %zu instances",
                         static_cast<unsigned long long>(stats.triangles), stats.instances);
+            if (stats.pieces > 0)
+                ImGui::Text("Shadow map read in %zu of %zu pieces", stats.shadedPieces,
+                            stats.pieces);
             PanelWriter writer;
             panel->Write(writer);
         }

@@ -12,6 +12,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/gfx/MeshLibrary.h"
 #include "platform/gfx/RenderSettings.h"
+#include "platform/gfx/ShadeParts.h"
 #include "platform/render/Gl.h"
 #include "platform/render/Hud.h"
 
@@ -25,8 +26,11 @@ namespace {
 // no default).
 const char* kVersion =
     "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+// WebGL2 has no clip distances: there the map is read at every pixel of the scene.
+constexpr bool kCanClip = false;
 #else
 const char* kVersion = "#version 330 core\n";
+constexpr bool kCanClip = true;
 #endif
 
 const char* kSceneVs = R"(
@@ -36,6 +40,10 @@ layout(location = 2) in vec4 aTint;
 layout(location = 3) in vec3 aDelta;
 layout(location = 4) in mat4 iModel;
 layout(location = 8) in vec4 iExtra;
+#if CLIP
+// The part of a model across x and z to draw: min x, min z, max x, max z.
+layout(location = 9) in vec4 iClip;
+#endif
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform vec4 uColor;
@@ -52,6 +60,12 @@ void main() {
     vLight = uLightViewProj * world;
     vWorld = world.xyz;
     gl_Position = uViewProj * world;
+#if CLIP
+    gl_ClipDistance[0] = world.x - iClip.x;
+    gl_ClipDistance[1] = iClip.z - world.x;
+    gl_ClipDistance[2] = world.z - iClip.y;
+    gl_ClipDistance[3] = iClip.w - world.z;
+#endif
 }
 )";
 
@@ -160,6 +174,16 @@ GLuint Program(const char* vs, const char* fs, const char* defines = "") {
     return p;
 }
 
+// The four clip distances the scene's vertex shader writes for a piece.
+void UseClipPlanes(bool on) {
+#ifdef __EMSCRIPTEN__
+    (void)on;
+#else
+    for (GLenum plane = 0; plane < 4; ++plane)
+        (on ? glEnable : glDisable)(GL_CLIP_DISTANCE0 + plane);
+#endif
+}
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
@@ -199,9 +223,26 @@ struct DepthMap {
 
 }  // namespace
 
+// Wide flat models are cut into squares of this many units to read the map only where a
+// shadow can fall on them.
+constexpr float kShadeCell = 1.0f;
+
 // Texels [x0, x1) x [y0, y1) of a shadow map.
 struct MapRect {
     int x0, y0, x1, y1;
+};
+
+// An instance as the main pass draws it in pieces: with the part of it to draw.
+struct PieceInstance {
+    DrawInstance instance;
+    Vec4 clip;  // min x, min z, max x, max z
+};
+
+// Pieces of one batch's instances drawn with the map read or without it: `count` from
+// `first` on in the pieces' buffer.
+struct PieceDraw {
+    size_t batch = 0, first = 0, count = 0;
+    bool shaded = false;
 };
 
 struct Renderer::Gpu {
@@ -223,6 +264,16 @@ struct Renderer::Gpu {
     GLuint stillVbo = 0;
     size_t stillCapacity = 0;  // bytes
     GLuint targetFbo = 0, targetColor = 0, targetDepth = 0;
+    // The boxes of the casters in the maps: the still ones (kept with the cached map) and
+    // this frame's moving ones; with every instance's box, they plan where the main pass
+    // reads the map.
+    std::vector<WorldBox> stillBoxes, casterBoxes, receiverBoxes;
+    std::vector<ShadePiece> pieces;
+    std::vector<PieceDraw> pieceDraws;
+    std::vector<PieceInstance> pieceInstances;
+    std::vector<size_t> firstReceiver;  // each batch's first, and the count after them
+    GLuint pieceVbo = 0;
+    size_t pieceCapacity = 0;  // bytes
 
     // The scene program's uniforms, with shadows and without.
     struct SceneUniforms {
@@ -239,14 +290,31 @@ struct Renderer::Gpu {
             glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
                                   reinterpret_cast<void*>(offset + sizeof(Vec4) * i));
         }
+        // Drawn whole: a clip that cuts nothing.
+        glDisableVertexAttribArray(9);
+        glVertexAttrib4f(9, -kWhole, -kWhole, kWhole, kWhole);
+    }
+    // The same for the pieces' buffer, with each piece's clip.
+    void PointPieces(size_t offset) const {
+        for (int i = 0; i < 6; ++i) {
+            const GLuint loc = static_cast<GLuint>(4 + i);
+            glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(PieceInstance),
+                                  reinterpret_cast<void*>(offset + sizeof(Vec4) * i));
+        }
+        glEnableVertexAttribArray(9);
+        glVertexAttribDivisor(9, 1);
     }
 };
 
 Renderer::Renderer(World& world) : world_(world), gpu_(std::make_unique<Gpu>()) {
     lightDirection = glm::normalize(Euler(50, -35, 0) * kForward);
     Gpu& g = *gpu_;
-    g.sceneProgram = Program(kSceneVs, kSceneFs, "#define SHADOWS 1\n");
-    g.flatProgram = Program(kSceneVs, kSceneFs, "#define SHADOWS 0\n");
+    g.sceneProgram =
+        Program(kSceneVs, kSceneFs,
+                kCanClip ? "#define SHADOWS 1\n#define CLIP 1\n" : "#define SHADOWS 1\n");
+    g.flatProgram =
+        Program(kSceneVs, kSceneFs,
+                kCanClip ? "#define SHADOWS 0\n#define CLIP 1\n" : "#define SHADOWS 0\n");
     g.shadowProgram = Program(kShadowVs, kShadowFs);
     g.trailProgram = Program(kTrailVs, kTrailFs);
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
@@ -268,6 +336,7 @@ Renderer::Renderer(World& world) : world_(world), gpu_(std::make_unique<Gpu>()) 
 
     glGenBuffers(1, &g.instanceVbo);
     glGenBuffers(1, &g.stillVbo);
+    glGenBuffers(1, &g.pieceVbo);
     const MeshLibrary& lib = MeshLibrary::Instance();
     g.meshes.resize(lib.size());
     for (size_t i = 0; i < lib.size(); ++i) {
@@ -331,6 +400,7 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &g.trailVao);
     glDeleteBuffers(1, &g.trailVbo);
     glDeleteBuffers(1, &g.stillVbo);
+    glDeleteBuffers(1, &g.pieceVbo);
     g.stillMap.Destroy();
     g.frameMap.Destroy();
     glDeleteFramebuffers(1, &g.targetFbo);
@@ -439,30 +509,60 @@ void Renderer::Draw() {
     glFrontFace(GL_CW);
     const Mat4 vp =
         ProjectionMatrix(view_, static_cast<float>(w) / static_cast<float>(h)) * ViewMatrix(view_);
-    const Gpu::SceneUniforms& su = shadows ? g.shadowed : g.flat;
-    glUseProgram(shadows ? g.sceneProgram : g.flatProgram);
-    glUniformMatrix4fv(su.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniformMatrix4fv(su.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
-    glUniform3fv(su.lightDir, 1, glm::value_ptr(lightDirection));
-    glUniform3f(su.sky, skyColor.r, skyColor.g, skyColor.b);
-    glUniform3fv(su.cameraPos, 1, glm::value_ptr(view_.position));
-    glUniform1f(su.fogStart, view_.farClip * 0.35f);
-    glUniform1f(su.fogEnd, view_.farClip);
-    if (shadows) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glUniform1i(su.shadow, 0);
-    }
-    for (size_t i = 0; i < batches.size(); ++i) {
-        const DrawBatch& b = batches[i];
-        const GpuMesh& m = g.meshes[static_cast<size_t>(b.model)];
-        glBindVertexArray(m.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-        g.PointInstances(offsets[i]);
-        glUniform4fv(su.color, 1, glm::value_ptr(b.color));
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.instances.size()));
-        ++stats_.drawCalls;
+    auto useProgram = [&](bool read) -> const Gpu::SceneUniforms& {
+        const Gpu::SceneUniforms& su = read ? g.shadowed : g.flat;
+        glUseProgram(read ? g.sceneProgram : g.flatProgram);
+        glUniformMatrix4fv(su.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+        glUniformMatrix4fv(su.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightVp));
+        glUniform3fv(su.lightDir, 1, glm::value_ptr(lightDirection));
+        glUniform3f(su.sky, skyColor.r, skyColor.g, skyColor.b);
+        glUniform3fv(su.cameraPos, 1, glm::value_ptr(view_.position));
+        glUniform1f(su.fogStart, view_.farClip * 0.35f);
+        glUniform1f(su.fogEnd, view_.farClip);
+        if (read) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, shadowTex);
+            glUniform1i(su.shadow, 0);
+        }
+        return su;
+    };
+    stats_.shadedPieces = 0;
+    stats_.pieces = 0;
+    if (!shadows || readShadowsEverywhere || !kCanClip) {
+        const Gpu::SceneUniforms& su = useProgram(shadows);
+        for (size_t i = 0; i < batches.size(); ++i) {
+            const DrawBatch& b = batches[i];
+            const GpuMesh& m = g.meshes[static_cast<size_t>(b.model)];
+            glBindVertexArray(m.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+            g.PointInstances(offsets[i]);
+            glUniform4fv(su.color, 1, glm::value_ptr(b.color));
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.instances.size()));
+            ++stats_.drawCalls;
+        }
+    } else {
+        // Each piece with the read or without: those without first.
+        PlanPieces(vp);
+        UseClipPlanes(true);
+        const Gpu::SceneUniforms* su = nullptr;
+        bool shaded = false;
+        for (const PieceDraw& d : g.pieceDraws) {
+            if (!su || d.shaded != shaded) {
+                shaded = d.shaded;
+                su = &useProgram(shaded);
+            }
+            const DrawBatch& b = batches[d.batch];
+            const GpuMesh& m = g.meshes[static_cast<size_t>(b.model)];
+            glBindVertexArray(m.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.pieceVbo);
+            g.PointPieces(d.first * sizeof(PieceInstance));
+            glUniform4fv(su->color, 1, glm::value_ptr(b.color));
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(d.count));
+            ++stats_.drawCalls;
+        }
+        UseClipPlanes(false);
     }
 
     // Trails: see-through ribbons, seen from both sides, not hiding what is behind them.
@@ -492,6 +592,57 @@ void Renderer::Draw() {
     glBindVertexArray(0);
 }
 
+void Renderer::PlanPieces(const Mat4& viewProjection) {
+    Gpu& g = *gpu_;
+    const MeshLibrary& lib = MeshLibrary::Instance();
+    const auto batches = list_.batches();
+    g.receiverBoxes.clear();
+    for (const DrawBatch& b : batches) {
+        const MeshData& mesh = lib.Get(b.model);
+        for (const DrawInstance& inst : b.instances)
+            g.receiverBoxes.push_back(PlacedBox(mesh, inst.model));
+    }
+    // The comparison filter reaches a texel past a shadow's edge; across the light on the
+    // ground that is this much more.
+    const float texel = fit_.area().side / static_cast<float>(std::max(1, g.mapSide));
+    const float pad = 2.5f * texel / std::max(0.2f, -lightDirection.y);
+    PlanShading(g.casterBoxes, g.receiverBoxes, lightDirection, pad, kShadeCell, viewProjection,
+                g.pieces);
+    // Receivers are numbered batch by batch, and the pieces come by kind and receiver:
+    // neighbouring pieces of one batch and kind make one draw.
+    std::vector<size_t>& firstOf = g.firstReceiver;
+    firstOf.clear();
+    size_t n = 0;
+    for (const DrawBatch& b : batches) {
+        firstOf.push_back(n);
+        n += b.instances.size();
+    }
+    firstOf.push_back(n);
+    g.pieceDraws.clear();
+    g.pieceInstances.clear();
+    size_t batch = 0;
+    for (const ShadePiece& p : g.pieces) {
+        if (p.receiver < firstOf[batch] || p.receiver >= firstOf[batch + 1])
+            batch = static_cast<size_t>(
+                std::upper_bound(firstOf.begin(), firstOf.end(), size_t{p.receiver}) -
+                firstOf.begin() - 1);
+        PieceDraw* last = g.pieceDraws.empty() ? nullptr : &g.pieceDraws.back();
+        if (!last || last->batch != batch || last->shaded != p.shaded)
+            last =
+                &g.pieceDraws.emplace_back(PieceDraw{batch, g.pieceInstances.size(), 0, p.shaded});
+        g.pieceInstances.push_back({batches[batch].instances[p.receiver - firstOf[batch]], p.clip});
+        ++last->count;
+        ++stats_.pieces;
+        stats_.shadedPieces += p.shaded;
+    }
+    const size_t bytes = g.pieceInstances.size() * sizeof(PieceInstance);
+    glBindBuffer(GL_ARRAY_BUFFER, g.pieceVbo);
+    g.pieceCapacity = std::max(bytes, g.pieceCapacity);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.pieceCapacity), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), g.pieceInstances.data());
+}
+
 unsigned Renderer::DrawShadows(const Mat4& lightVp) {
     Gpu& g = *gpu_;
     const auto batches = list_.batches();
@@ -501,8 +652,20 @@ unsigned Renderer::DrawShadows(const Mat4& lightVp) {
     stats_.movingCasters = moving;
     const bool stale = list_.TakeStillCastersChanged();
     const bool redraw = !g.stillValid || stale;
-    if (!redraw && moving == 0)
+    const MeshLibrary& lib = MeshLibrary::Instance();
+    // Every caster in this frame's map, for planning where the map is read.
+    auto casterBoxes = [&] {
+        g.casterBoxes = g.stillBoxes;
+        for (const DrawBatch& b : batches) {
+            const MeshData& mesh = lib.Get(b.model);
+            for (size_t k = 0; k < b.movingCasters; ++k)
+                g.casterBoxes.push_back(PlacedBox(mesh, b.instances[k].model));
+        }
+    };
+    if (!redraw && moving == 0) {
+        casterBoxes();
         return g.stillMap.tex;
+    }
 
     // Both faces, pushed back a little, so thin parts still cast.
     glViewport(0, 0, g.mapSide, g.mapSide);
@@ -526,7 +689,11 @@ unsigned Renderer::DrawShadows(const Mat4& lightVp) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.stillCapacity), nullptr,
                      GL_STATIC_DRAW);
         size_t at = 0;
+        g.stillBoxes.clear();
         for (const CasterBatch& b : still) {
+            const MeshData& mesh = lib.Get(b.model);
+            for (const DrawInstance& inst : b.instances)
+                g.stillBoxes.push_back(PlacedBox(mesh, inst.model));
             const size_t n = b.instances.size() * sizeof(DrawInstance);
             glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(n),
                             b.instances.data());
@@ -563,7 +730,6 @@ unsigned Renderer::DrawShadows(const Mat4& lightVp) {
                 copy(r);
         g.frameCopyValid = true;
         g.movingRects.clear();
-        const MeshLibrary& lib = MeshLibrary::Instance();
         const float texelsPerUnit = static_cast<float>(g.mapSide) / fit_.area().side;
         glBindFramebuffer(GL_FRAMEBUFFER, g.frameMap.fbo);
         for (size_t i = 0; i < batches.size(); ++i) {
@@ -598,6 +764,7 @@ unsigned Renderer::DrawShadows(const Mat4& lightVp) {
         read = g.frameMap.tex;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    casterBoxes();
     return read;
 }
 

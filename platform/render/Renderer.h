@@ -34,6 +34,11 @@ struct FrameStats {
     size_t movingCasters = 0;
     /// Times the cached map of still casters was drawn since the renderer started.
     uint64_t stillMapRedraws = 0;
+    /// Pieces the main pass drew the scene in (none without shadows or with the map read
+    /// everywhere): instances whole, and wide flat ones cut where shadows can fall on them;
+    /// and how many of them read the shadow map.
+    size_t pieces = 0;
+    size_t shadedPieces = 0;
     uint64_t triangles = 0;
     size_t instances = 0;
     /// Seconds between the last two frames, as the window measured them.
@@ -82,6 +87,9 @@ public:
     void SetTextScale(float s) { textScale_ = s; }
     /// False skips drawing (a minimised window); the world's frames still run.
     bool drawing = true;
+    /// Reads the shadow map at every pixel of the scene instead of only where a caster's
+    /// shadow can fall: the same picture at a higher price, to compare the two.
+    bool readShadowsEverywhere = false;
 
     Color skyColor = palette::kSky;
     /// Direction the sunlight travels, world space, unit length.
@@ -91,6 +99,9 @@ private:
     struct Gpu;
     // Brings the shadow maps up to date for this frame; returns the texture to read.
     unsigned DrawShadows(const Mat4& lightViewProjection);
+    // Cuts this frame's instances into the pieces that read the shadow map and those that do
+    // not, and uploads them (after DrawShadows, which finds the casters).
+    void PlanPieces(const Mat4& viewProjection);
     World& world_;
     std::unique_ptr<Gpu> gpu_;
     std::unique_ptr<class Hud> hud_;

@@ -17,6 +17,7 @@
 
 #include "support/RunCommand.h"
 #include "support/SceneFixture.h"
+#include "support/ShortIsland.h"
 
 namespace tw::test {
 namespace {
@@ -248,36 +249,14 @@ TEST(AutoplayRunTest, ADamagedGameRecordBesideOpenChestsGetsTheirToolsBackAndIsF
 // An island with more to buy than it pays: a start tile with one loose coin of 10 and a
 // neighbour priced 30. The bot picks the coin up and pays it toward the neighbour, then gives
 // up with exit status 1, naming what it was after, with what it did saved.
-constexpr const char* kShortIsland = R"({"objects": [
-  {"template": "templates/worker/Worker", "name": "Worker", "position": [0, 0, -4]},
-  {"name": "GameData", "components": [{"type": "GameDataController",
-    "materials": ["materials/Wood", "materials/Stone", "materials/Coffin", "materials/TombStone",
-                  "materials/Coffin_Empty", "materials/Coin", "materials/Corpse", "materials/Marble",
-                  "materials/Lumber"]}]},
-  {"template": "templates/flow/Level", "name": "Level", "set": {
-    "LevelController": {"mainCam": "/Cameras/Rig/Follow", "cameraBrain": "/MainCamera",
-                        "guiadanceController": "/Hud", "inGameCoinIcon": "/Hud/Counters/Coin/Icon"},
-    "InputController": {"camParent": "/Cameras/Rig"}}},
-  {"template": "templates/hud/Hud", "name": "Hud"},
-  {"name": "Cameras", "children": [{"name": "Rig", "children": [{"name": "Follow",
-    "rotation": [55, 0, 0], "components": [{"type": "VirtualCamera", "Follow": "/Worker",
-    "followOffset": [0, 34, -24]}]}]}]},
-  {"name": "MainCamera", "tag": "MainCamera", "components": [{"type": "Camera"}, {"type": "CameraBrain"}]},
-  {"name": "Island", "components": [{"type": "PlatformsController"}], "children": [
-    {"template": "templates/world/Land", "name": "Land_0", "position": [0, 0, 0],
-     "set": {"UnlockablePlatformController": {"autoUnlock": true, "unlockKey": "Land_0", "index": 0}}},
-    {"template": "templates/world/Land", "name": "Land_1", "position": [18, 0, 0],
-     "set": {"UnlockablePlatformController": {"unlockKey": "Land_1", "index": 1,
-             "priceForUnlocks": [{"rawMaterial": "materials/Coin", "materialCount": 30}]}}}]},
-  {"name": "Coins", "children": [
-    {"template": "templates/graves/Coin", "name": "Coin 1", "position": [-5, 1, 5]}]}
-]})";
-
 TEST(AutoplayRunTest, AnIslandThatCannotBeFinishedEndsWithTheGoalNamed) {
     TempFolder assets;
     TempFolder data;
     fs::copy(GameAssetRoot(), assets.path(), fs::copy_options::recursive);
-    { std::ofstream(assets.path() / "scenes" / "ShortIsland.json") << kShortIsland; }
+    {
+        std::ofstream(assets.path() / "scenes" / "ShortIsland.json")
+            << ShortIsland({{"Coin 1", Vec3(-5, 1, 5)}});
+    }
     const CommandRun run = RunCommand(
         std::string("'") + TW_GAME_EXE + "' --headless --autoplay --scene ShortIsland --assets '" +
         assets.path().string() + "' --data-dir '" + data.path().string() + "'");

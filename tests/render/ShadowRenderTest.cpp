@@ -128,5 +128,49 @@ TEST_F(ShadowRenderTest, TheMapFollowsAViewThatLeavesItsFittedArea) {
     EXPECT_LT(Ground(ShadowOf(far)), Ground(SunnySideOf(far)) * 0.8f);
 }
 
+TEST_F(ShadowRenderTest, ReadingTheMapOnlyWhereShadowsCanFallChangesNoPixel) {
+    BuildGround();
+    // Seen at a slant, so the boxes' sides and their shadows on the ground both show; one box
+    // turned, one moving, one settled into the cached map.
+    GameObject* cam = world->Find("Main Camera");
+    cam->SetLocalPosition(Vec3(0, 16, -14));
+    cam->SetEulerAngles(Vec3(50, 0, 0));
+    AddBox("Still", Vec3(-4, 1.5f, 2));
+    AddBox("Turned", Vec3(3, 1.5f, 4)).SetEulerAngles(Vec3(0, 30, 0));
+    GameObject& mover = AddBox("Mover", Vec3(1, 1.5f, -2));
+    Frames(static_cast<int>(DrawList::kStillFrames) + 2);
+    for (bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "a box moving" : "all still");
+        if (moving)
+            mover.SetLocalPosition(mover.localPosition + Vec3(0.4f, 0, 0.3f));
+        renderer->Draw();
+        int w = 0, h = 0;
+        const std::vector<uint8_t> kept = renderer->ReadPixels(w, h);
+        const FrameStats cut = renderer->stats();
+        renderer->readShadowsEverywhere = true;
+        renderer->Draw();
+        const std::vector<uint8_t> everywhere = renderer->ReadPixels(w, h);
+        renderer->readShadowsEverywhere = false;
+        RenderSettings& settings = world->System<RenderSettings>();
+        settings.shadows = false;
+        renderer->Draw();
+        const std::vector<uint8_t> sunlit = renderer->ReadPixels(w, h);
+        settings.shadows = true;
+        // The ground was cut and read only in part: most of it is sunny.
+        EXPECT_GT(cut.shadedPieces, 0u);
+        EXPECT_LT(cut.shadedPieces, cut.pieces);
+        auto unlike = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+            int n = 0;
+            for (size_t i = 0; i + 3 < a.size(); i += 4)
+                n += std::abs(int{a[i]} - int{b[i]}) > 2 ||
+                     std::abs(int{a[i + 1]} - int{b[i + 1]}) > 2 ||
+                     std::abs(int{a[i + 2]} - int{b[i + 2]}) > 2;
+            return n;
+        };
+        EXPECT_EQ(unlike(kept, everywhere), 0) << "pixels unlike those of the map read everywhere";
+        EXPECT_GT(unlike(sunlit, everywhere), 5000) << "too few shadows to compare";
+    }
+}
+
 }  // namespace
 }  // namespace tw::test

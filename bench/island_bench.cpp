@@ -6,12 +6,14 @@
 //
 // Start-up: the scene load and the first frame (Start calls, every unlockable and grave
 // resolved from its save file). Frame: a headless frame with the worker standing, after
-// two seconds of warm-up; p50 and p99 are of single frames, in milliseconds. Graveyard
-// is the shipped demo scene measured the same way.
+// two seconds of warm-up; p50 and p99 are of single frames, in milliseconds, and
+// p50_us_per_tile is p50 over the tile count (the figure that should stay flat as islands
+// grow). Graveyard is the shipped demo scene measured the same way.
 //
-//   build/rel/bench/island_bench --benchmark_counters_tabular=true
-//   TW_BENCH_FRAMES=60 valgrind --tool=callgrind --toggle-collect="tw::World::Frame(float)"
-//     build/rel/bench/island_bench --benchmark_filter=IslandFrame/1600
+//   build/release/bench/island_bench --benchmark_counters_tabular=true
+//   TW_BENCH_FRAMES=60 valgrind --tool=callgrind --toggle-collect="MeasuredFrame(tw::World&)"
+//     build/release/bench/island_bench --benchmark_filter=IslandFrame/1600
+// (collecting MeasuredFrame leaves out the load's first frame and the warm-up).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -32,6 +34,10 @@
 #include "platform/storage/DataFolder.h"
 #include "platform/storage/Storage.h"
 #include "platform/tween/Tweens.h"
+
+// One measured frame, kept out of line so a profile can collect exactly the measured frames
+// (not the load's first frame, whose Start calls would swamp them, nor the warm-up).
+[[gnu::noinline]] void MeasuredFrame(tw::World& world);
 
 namespace {
 
@@ -215,8 +221,9 @@ void StartUp(benchmark::State& state, const std::filesystem::path& assets,
     }
 }
 
-void Frames(benchmark::State& state, const std::filesystem::path& assets,
-            const std::string& scene) {
+// `tiles` > 0 adds the frame's cost per tile: the median frame over the tile count.
+void Frames(benchmark::State& state, const std::filesystem::path& assets, const std::string& scene,
+            int tiles = 0) {
     Game game(assets, "frame");
     if (!game.Load(scene)) {
         state.SkipWithError(game.error.c_str());
@@ -227,13 +234,15 @@ void Frames(benchmark::State& state, const std::filesystem::path& assets,
     std::vector<double> ms;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        game.world->Frame(kFrame);
+        MeasuredFrame(*game.world);
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
         state.counters["p50_ms"] = ms[ms.size() / 2];
         state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+        if (tiles > 0)
+            state.counters["p50_us_per_tile"] = ms[ms.size() / 2] * 1000 / tiles;
     }
     Counts(state, *game.world);
 }
@@ -244,7 +253,8 @@ void BM_IslandStartUp(benchmark::State& state) {
 }
 void BM_IslandFrame(benchmark::State& state) {
     auto& a = SharedAssets();
-    Frames(state, a.root(), a.Island(static_cast<int>(state.range(0))));
+    const int tiles = static_cast<int>(state.range(0));
+    Frames(state, a.root(), a.Island(tiles), tiles);
 }
 void BM_GraveyardStartUp(benchmark::State& state) {
     StartUp(state, TW_SOURCE_ASSET_DIR, "Graveyard");
@@ -261,6 +271,10 @@ int MeasuredFrames(int fallback) {
 }
 
 }  // namespace
+
+void MeasuredFrame(tw::World& world) {
+    world.Frame(kFrame);
+}
 
 BENCHMARK(BM_GraveyardStartUp)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GraveyardFrame)->Unit(benchmark::kMicrosecond)->Iterations(MeasuredFrames(1200));

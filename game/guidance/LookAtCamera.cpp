@@ -29,6 +29,19 @@ void LookAtCamera::FindBrainAndTurn() {
     turnPending_ = !Turn();
 }
 
+namespace {
+// Moves below this (metres) since the last turn leave a board as it is: a camera settling on
+// its target creeps by far less than that every frame for a long while, and a board turned
+// for it would not change by a pixel. Moves add up from the last turn, so a slow drift still
+// turns the board once it has gone this far.
+constexpr float kStill = 1e-4f;
+
+bool Moved(Vec3 now, Vec3 then) {
+    const Vec3 d = now - then;
+    return glm::dot(d, d) > kStill * kStill;
+}
+}  // namespace
+
 bool LookAtCamera::Turn() {
     // The active virtual camera's object, not the rendering camera: during a blend the
     // board already faces where the view is going.
@@ -41,7 +54,7 @@ bool LookAtCamera::Turn() {
     const Vec3 here = self.position();
     const GameObject* parent = self.parent();
     const Quat parentRotation = parent ? parent->rotation() : Identity();
-    if (active == turnedTo_ && camera == turnedCamera_ && here == turnedSelf_ &&
+    if (active == turnedTo_ && !Moved(camera, turnedCamera_) && !Moved(here, turnedSelf_) &&
         parentRotation == turnedParent_ && self.localRotation == turnedLocal_)
         return true;
     turnedTo_ = active;

@@ -1,6 +1,7 @@
 // A billboard: keeps its back turned to the active virtual camera's object, so that its
 // face (the negative forward axis) looks at the player. It turns only when the camera or the
-// board itself has moved since it last turned: a still island costs a comparison a board.
+// board itself has moved (by more than a tenth of a millimetre) since it last turned: a still
+// island costs a comparison a board.
 #pragma once
 
 #include "platform/camera/CameraBrain.h"

@@ -2,6 +2,9 @@
 // (tile walls, which the player must never see but a designer wants to check).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/core/Component.h"
 #include "platform/scene/Reflect.h"
 
@@ -13,11 +16,16 @@ public:
 
 protected:
     void Awake() override { Apply(); }
-    void LateUpdate() override { Apply(); }
+    // An enabled model is on its world's list; the list looks at the panel once a frame for
+    // all of them (an island has thousands of walls) and passes the change on.
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
+    friend class DebugOnlyModels;
     void Apply();
     int shown_ = -1;
+    size_t slot_ = SIZE_MAX;  // place on the world's list while enabled
 };
 
 }  // namespace tw

@@ -69,7 +69,7 @@ void GameObject::RemoveChild(GameObject* child, std::unique_ptr<GameObject>& out
     assert(it != children_.end());
     out = std::move(*it);
     children_.erase(it);
-    child->parent_ = nullptr;
+    child->SetParentLink(nullptr);
 }
 
 void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
@@ -91,7 +91,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
 
     if (newParent) {
         assert(newParent->inWorld_ == inWorld_ && "SetParent across a template and the world");
-        parent_ = newParent;
+        SetParentLink(newParent);
         newParent->children_.push_back(std::move(self));
     } else {
         world_->AdoptRoot(std::move(self));
@@ -158,8 +158,11 @@ uint64_t g_poseStamp = 0;
 }
 
 const GameObject::WorldPose& GameObject::Pose() const {
+    if (poseStamp_ != 0 && poseEpoch_ == transformEpoch_)
+        return pose_;
     const WorldPose* above = parent_ ? &parent_->Pose() : nullptr;
     const uint64_t aboveStamp = parent_ ? parent_->poseStamp_ : 0;
+    poseEpoch_ = transformEpoch_;
     if (poseStamp_ != 0 && poseParent_ == parent_ && poseParentStamp_ == aboveStamp &&
         posePosition_ == localPosition && poseRotation_ == localRotation &&
         poseScale_ == localScale)
@@ -212,6 +215,7 @@ void GameObject::SetLocalPosition(Vec3 p) {
     if (p == localPosition_)
         return;
     localPosition_ = p;
+    ++transformEpoch_;
     Touched();
 }
 
@@ -219,6 +223,7 @@ void GameObject::SetLocalRotation(Quat q) {
     if (q == localRotation_)
         return;
     localRotation_ = q;
+    ++transformEpoch_;
     Touched();
 }
 
@@ -226,6 +231,7 @@ void GameObject::SetLocalScale(Vec3 s) {
     if (s == localScale_)
         return;
     localScale_ = s;
+    ++transformEpoch_;
     Touched();
 }
 

@@ -160,8 +160,9 @@ private:
     friend class SceneBuilder;
 
     // The world pose, cached until this object's local transform, its parent or anything
-    // above it changes. The local fields are public and written directly, so the cache is
-    // checked against copies of them and against the parent's pose stamp.
+    // above it changes: checked against copies of the local fields and the parent's pose
+    // stamp, all the way up. While no transform or parent anywhere has changed since the
+    // last check (the transform epoch is the same), the cache is taken without that walk.
     struct WorldPose {
         Mat4 matrix{1};
         Quat rotation = Identity();
@@ -169,6 +170,11 @@ private:
     };
     const WorldPose& Pose() const;
 
+    /// Every write of parent_ goes through here, so cached poses see it.
+    void SetParentLink(GameObject* parent) {
+        parent_ = parent;
+        ++transformEpoch_;
+    }
     void SetHierarchyActive(bool active, bool callHooks);
     void MarkActiveSubtree(std::vector<GameObject*>& order);
     void RemoveChild(GameObject* child, std::unique_ptr<GameObject>& out);
@@ -184,7 +190,11 @@ private:
     bool dontDestroyOnLoad_ = false;
     bool touched_ = false;
 
+    /// Bumped by every change of a local transform or a parent, in any world.
+    static inline uint64_t transformEpoch_ = 1;
+
     mutable WorldPose pose_;
+    mutable uint64_t poseEpoch_ = 0;  // transformEpoch_ when the cache was last found good
     mutable uint64_t poseStamp_ = 0;  // 0: never computed; unique per computation
     mutable uint64_t poseParentStamp_ = 0;
     mutable const GameObject* poseParent_ = nullptr;

@@ -106,7 +106,7 @@ GameObject& World::CreateObject(std::string name, GameObject* parent) {
 void World::AdoptRoot(std::unique_ptr<GameObject> obj) {
     GameObject& ref = *obj;
     const bool fresh = !ref.inWorld_;
-    ref.parent_ = nullptr;
+    ref.SetParentLink(nullptr);
     (ref.dontDestroyOnLoad_ ? survivors_ : sceneRoots_).push_back(std::move(obj));
     if (fresh) {
         RegisterSubtree(ref);
@@ -136,7 +136,7 @@ GameObject& World::Adopt(std::unique_ptr<GameObject> obj, GameObject* parent) {
         return ref;
     }
     assert(parent->inWorld_);
-    ref.parent_ = parent;
+    ref.SetParentLink(parent);
     parent->children_.push_back(std::move(obj));
     RegisterSubtree(ref);
     if (ref.activeSelf_ && parent->activeInHierarchy_)
@@ -158,10 +158,10 @@ GameObject& World::Instantiate(const Template& t, Vec3 position, Quat rotation,
                                GameObject* parent) {
     // The pose is set before Awake runs, as a copy is born where it is spawned.
     std::unique_ptr<GameObject> obj = BuildCopy(t);
-    obj->parent_ = parent;
+    obj->SetParentLink(parent);
     obj->SetPosition(position);
     obj->SetRotation(rotation);
-    obj->parent_ = nullptr;
+    obj->SetParentLink(nullptr);
     return Adopt(std::move(obj), parent);
 }
 

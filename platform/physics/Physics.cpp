@@ -100,18 +100,21 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderGeometry& g, Vec3 scal
     return nullptr;
 }
 
-void DynamicsWorld::updateAabbs() {
-    BT_PROFILE("updateAabbs");
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-        btCollisionObject* o = m_collisionObjects[i];
-        // Bodies of mass 0 carry the static flag too; only our own static colliders are
-        // placed by hand.
-        if (o->getUserIndex() == kColliderObject &&
-            !(o->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT))
-            continue;
-        if (m_forceUpdateAllAabbs || o->isActive())
-            updateSingleAabb(o);
-    }
+void DynamicsWorld::AddStatic(btCollisionObject& o, int group, int mask) {
+    // What addCollisionObject does, but the object stays out of m_collisionObjects.
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    o.setBroadphaseHandle(getBroadphase()->createProxy(
+        lo, hi, o.getCollisionShape()->getShapeType(), &o, group, mask, m_dispatcher1));
+}
+
+void DynamicsWorld::RemoveStatic(btCollisionObject& o) {
+    btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    if (!proxy)
+        return;
+    getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, m_dispatcher1);
+    getBroadphase()->destroyProxy(proxy, m_dispatcher1);
+    o.setBroadphaseHandle(nullptr);
 }
 
 btTransform ShapeWorldPose(const Collider& c) {
@@ -303,7 +306,7 @@ GameObject& Collision::gameObject() const {
 Physics::Impl::Impl(World& w) : world(w) {
     masks.fill(0xFFFFFFFFu);
     dynamics.setGravity(ToBt(gravity));
-    dynamics.setForceUpdateAllAabbs(false);  // statics report their own moves
+    dynamics.setForceUpdateAllAabbs(false);  // only awake bodies and what rides them
     dynamics.setInternalTickCallback(detail::PreTickCallback, this, true);
     dynamics.setInternalTickCallback(detail::PostTickCallback, this, false);
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -316,8 +319,7 @@ Physics::Impl::~Impl() {
         b->rb->proxy_ = nullptr;
     }
     for (auto& c : colliders) {
-        if (c->object)
-            dynamics.removeCollisionObject(c->object.get());
+        RemoveObject(*c);
         c->collider->proxy_ = nullptr;
     }
 }
@@ -470,8 +472,20 @@ void Physics::Impl::MarkPending(ColliderProxy& p) {
     }
 }
 
-void Physics::Impl::AddObject(btCollisionObject& o, int layer) {
-    dynamics.addCollisionObject(&o, Group(layer), Mask(layer));
+void Physics::Impl::AddObject(ColliderProxy& p) {
+    if (p.body)
+        dynamics.addCollisionObject(p.object.get(), Group(p.layer), Mask(p.layer));
+    else
+        dynamics.AddStatic(*p.object, Group(p.layer), Mask(p.layer));
+}
+
+void Physics::Impl::RemoveObject(ColliderProxy& p) {
+    if (!p.object)
+        return;
+    if (p.body)
+        dynamics.removeCollisionObject(p.object.get());
+    else
+        dynamics.RemoveStatic(*p.object);
 }
 
 void Physics::Impl::DestroyBody(BodyProxy& b) {
@@ -500,7 +514,7 @@ void Physics::Impl::Teardown(ColliderProxy& p) {
         }
     }
     if (p.object) {
-        dynamics.removeCollisionObject(p.object.get());
+        RemoveObject(p);
         p.object.reset();
     }
     p.shape.reset();
@@ -557,7 +571,7 @@ void Physics::Impl::Build(ColliderProxy& p) {
     // Triggers stay awake so that they pair with kinematic bodies; solid statics sleep, so
     // Bullet leaves their bounds alone until they report a move.
     obj.forceActivationState(p.isTrigger || p.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-    AddObject(obj, p.layer);
+    AddObject(p);
     if (p.body)
         p.body->riders.push_back(&p);
 }
@@ -646,8 +660,8 @@ void Physics::Impl::ReAddAll() {
     filtersDirty = false;
     for (auto& c : colliders)
         if (c->object) {
-            dynamics.removeCollisionObject(c->object.get());
-            AddObject(*c->object, c->layer);
+            RemoveObject(*c);
+            AddObject(*c);
         }
     for (auto& b : bodies)
         if (b->body) {
@@ -656,6 +670,11 @@ void Physics::Impl::ReAddAll() {
                                   b->solids.empty() ? 0 : Mask(b->layer));
         }
 }
+
+namespace {
+// Colliders built in one go from which Flush rebuilds the broadphase's trees.
+constexpr size_t kBulkBuild = 256;
+}  // namespace
 
 void Physics::Impl::Flush() {
     if (filtersDirty)
@@ -666,14 +685,24 @@ void Physics::Impl::Flush() {
     // Building may queue nothing new, but take the list first all the same.
     std::vector<ColliderProxy*> work;
     work.swap(pending);
+    size_t built = 0;
     for (ColliderProxy* p : work) {
         p->pending = false;
-        if (!p->built)
+        if (!p->built) {
             Build(*p);
+            ++built;
+        }
     }
     for (auto& b : bodies)
         if (b->rebuild)
             RebuildBody(*b);
+    // A scene's worth of colliders was just inserted one by one, which leaves the broadphase's
+    // trees deep and overlapping: every later ray and overlap query would pay for it, more
+    // the bigger the island. Rebuild them top-down once (small groups bottom-up; Bullet's
+    // default of 128 costs far more than it saves).
+    if (built >= kBulkBuild)
+        for (btDbvt& tree : broadphase.m_sets)
+            tree.optimizeTopDown(8);
 }
 
 void Physics::Impl::SyncStatic(ColliderProxy& p) {

@@ -114,14 +114,17 @@ struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
-/// Bullet's world, but static colliders are left out of the step's bounds update: they are
-/// placed when built and when their object or one above it is reported moved
-/// (updateSingleAabb), so a step's cost does not grow with the ground and buildings that
-/// stand still.
+/// Bullet's world, but static colliders live in its broadphase only, not in its list of
+/// collision objects. Every step walks that list several times (bounds, kinematic state,
+/// islands); the ground and buildings that stand still need none of it: they are placed when
+/// built and when their object or one above it is reported moved (updateSingleAabb), pair
+/// with bodies through the broadphase and are found by queries through it. So a step's cost
+/// and the memory it touches follow the bodies, not the size of the island.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-    void updateAabbs() override;
+    void AddStatic(btCollisionObject& o, int group, int mask);
+    void RemoveStatic(btCollisionObject& o);
 };
 
 BodyProxy* OwnerBody(const btCollisionObject* o);
@@ -172,7 +175,10 @@ struct Physics::Impl {
     void Build(detail::ColliderProxy& p);
     void RebuildBody(detail::BodyProxy& b);
     void DestroyBody(detail::BodyProxy& b);
-    void AddObject(btCollisionObject& o, int layer);
+    /// A collider's own collision object into the world, or out of it: a static one into the
+    /// broadphase only (see DynamicsWorld).
+    void AddObject(detail::ColliderProxy& p);
+    void RemoveObject(detail::ColliderProxy& p);
     void ReAddAll();
     /// Builds what is pending; queries run this.
     void Flush();

@@ -17,7 +17,7 @@ bool IsSafeSceneName(std::string_view name) {
 class SceneBuilder {
 public:
     static void AddChild(GameObject& parent, std::unique_ptr<GameObject> child) {
-        child->parent_ = &parent;
+        child->SetParentLink(&parent);
         parent.children_.push_back(std::move(child));
     }
     static void SetActiveSelf(GameObject& o, bool active) { o.activeSelf_ = active; }

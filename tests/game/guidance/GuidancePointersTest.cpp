@@ -91,6 +91,29 @@ TEST_F(GuidancePointersTest, BillboardTurnsAgainWhenItMovesOrIsTurnedWithTheCame
     EXPECT_GT(facing(), 0.9999f);
 }
 
+// A view settling on its target creeps by a hair each frame for a long while; the boards
+// stay as they are until the creep adds up to something that could show.
+TEST_F(GuidancePointersTest, BillboardLeavesAHairlineCameraCreepUntilItAddsUp) {
+    GameObject& live = *world.Find("/Boards/Live");
+    GameObject& main = *world.Find("/Cameras/Main");
+    Frames(2);
+    const Quat before = live.rotation();
+    const Vec3 start = main.position();
+    for (int i = 1; i <= 10; ++i) {
+        main.SetPosition(start + Vec3(1e-6f * float(i), 0, 0));
+        Frames(1);
+    }
+    EXPECT_EQ(live.rotation(), before) << "ten creeps of a micrometre";
+    for (int i = 1; i <= 200 && live.rotation() == before; ++i) {
+        main.SetPosition(start + Vec3(1e-5f + 1e-6f * float(i), 0, 0));
+        Frames(1);
+    }
+    EXPECT_NE(live.rotation(), before) << "the creep added up past a tenth of a millimetre";
+    main.SetPosition(start + Vec3(0, 0.5f, 0));
+    Frames(1);
+    EXPECT_GT(glm::dot(Face(live), Normalized(main.position() - live.position())), 0.9999f);
+}
+
 TEST_F(GuidancePointersTest, BillboardFollowsTheBlendTargetNotTheRenderedView) {
     GameObject& live = *world.Find("/Boards/Live");
     VirtualCamera& mill = *world.Find("/Cameras")->Find("Mill")->GetComponent<VirtualCamera>();

@@ -167,6 +167,31 @@ TEST_F(TileTest, WallsDrawOnlyWhileTheDebugPanelIsOpen) {
     EXPECT_FALSE(gizmo->enabled());
 }
 
+// The walls hear of the panel together, once it opens or closes; a wall that was away
+// meanwhile catches up as it comes back, and one removed is no longer told.
+TEST_F(TileTest, WallAwayWhileThePanelOpenedDrawsAsItComesBack) {
+    PlatformController& tile = AddTile(0, 0);
+    GameObject& away = *tile.topCollider1;
+    GameObject& removed = *tile.topCollider2;
+    auto* gizmo = away.Find("Gizmo")->GetComponent<MeshRenderer>();
+    auto* staying = tile.downCollider1->Find("Gizmo")->GetComponent<MeshRenderer>();
+    ASSERT_NE(gizmo, nullptr);
+    ASSERT_NE(staying, nullptr);
+    Frames(1);
+    away.SetActive(false);
+    world.System<DebugPanel>().Show();
+    Frames(1);
+    EXPECT_TRUE(staying->enabled());
+    away.SetActive(true);
+    EXPECT_TRUE(gizmo->enabled()) << "back while the panel is open";
+    world.Destroy(&removed);
+    Frames(1);
+    world.System<DebugPanel>().Hide();
+    Frames(1);
+    EXPECT_FALSE(gizmo->enabled());
+    EXPECT_FALSE(staying->enabled());
+}
+
 TEST_F(TileTest, StoredLookShowsAtLoadSoALockedTileLooksAsTheDesignerSawIt) {
     ::tw::Status s = world.LoadSceneNow("LookFixture");
     ASSERT_TRUE(s.ok()) << s.error();

@@ -182,6 +182,8 @@ TEST_F(LifecycleTest, WorldPosesFollowEveryChangeAboveThem) {
     // A new parent, keeping the local pose, puts the leaf under the other branch.
     auto& other = world.CreateObject("Other");
     other.SetLocalPosition({0, 3, 0});
+    // Its own pose read just before, so nothing but the new parent changes on the way.
+    EXPECT_NEAR(leaf.localToWorld()[3].x, 9, 1e-4);
     leaf.SetParent(&other, false);
     EXPECT_TRUE(near({0, 3, 2}));
     EXPECT_NEAR(leaf.eulerAngles().y, 0, 1e-3);

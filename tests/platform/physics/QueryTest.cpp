@@ -143,6 +143,40 @@ TEST_F(RowTest, OverlapQueriesFindTouchingColliders) {
     EXPECT_FALSE(physics.CheckSphere({1.5f, 0, 0}, 0.9f));
 }
 
+// A scene's worth of static colliders built in one go, as a load builds them: each is still
+// found where it stands, a body dropped on one comes to rest on it, and one removed is gone.
+TEST_F(PhysicsTest, ManyCollidersBuiltInOneGoAreEachFoundWhereTheyStand) {
+    constexpr int kSide = 24;  // 576 boxes, a large island's worth of walls and floors
+    std::vector<GameObject*> boxes;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        GameObject& o = Object("Box_" + std::to_string(i),
+                               {2.0f * float(i % kSide), 0, 2.0f * float(i / kSide)});
+        AddBox(o);
+        boxes.push_back(&o);
+    }
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const Vec3 at = boxes[size_t(i)]->position();
+        const auto down = physics.Raycast(at + Vec3(0, 5, 0), {0, -1, 0}, 10);
+        ASSERT_TRUE(down) << boxes[size_t(i)]->name;
+        EXPECT_EQ(down->gameObject(), boxes[size_t(i)]);
+        EXPECT_NEAR(down->distance, 4.5f, 1e-3);
+        const auto around = physics.OverlapSphere(at, 0.3f);
+        ASSERT_EQ(around.size(), 1u) << boxes[size_t(i)]->name;
+        EXPECT_EQ(&around[0]->gameObject(), boxes[size_t(i)]);
+    }
+    GameObject& ball = Object("Ball", {2.0f * 5, 3, 2.0f * 7});
+    AddSphere(ball);
+    AddBody(ball);
+    Steps(100);
+    EXPECT_NEAR(ball.position().y, 1.0f, 0.05f) << "resting on Box_173";
+    GameObject& gone = *boxes[10];
+    const Vec3 where = gone.position();
+    world.Destroy(&gone);
+    Steps(1);
+    EXPECT_FALSE(physics.Raycast(where + Vec3(0, 5, 0), {0, -1, 0}, 10));
+    EXPECT_TRUE(physics.OverlapSphere(where, 0.3f).empty());
+}
+
 TEST_F(PhysicsTest, CollidersFollowTheirTransformAndScale) {
     auto& wall = Object("Wall", {0, 0, 5});
     auto& box = AddBox(wall);

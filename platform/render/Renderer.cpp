@@ -267,7 +267,9 @@ struct Renderer::Gpu {
     // The boxes of the casters in the maps: the still ones (kept with the cached map) and
     // this frame's moving ones; with every instance's box, they plan where the main pass
     // reads the map.
-    std::vector<WorldBox> stillBoxes, casterBoxes, receiverBoxes;
+    // The still ones come first (stillBoxes of them), kept until the cached map is redrawn.
+    std::vector<WorldBox> casterBoxes, receiverBoxes;
+    size_t stillBoxes = 0;
     std::vector<ShadePiece> pieces;
     std::vector<PieceDraw> pieceDraws;
     std::vector<PieceInstance> pieceInstances;
@@ -283,26 +285,24 @@ struct Renderer::Gpu {
     GLint sLightViewProj = -1;
     GLint tViewProj = -1;
 
-    // Points the per-instance attributes of the bound VAO at `offset` in the instance buffer.
-    void PointInstances(size_t offset) const {
-        for (int i = 0; i < 5; ++i) {
+    // Points the per-instance attributes of the bound VAO at `offset` in the instance buffer,
+    // or in the pieces' buffer with each piece's clip.
+    void PointInstances(size_t offset) const { PointRows(offset, sizeof(DrawInstance), false); }
+    void PointPieces(size_t offset) const { PointRows(offset, sizeof(PieceInstance), true); }
+    void PointRows(size_t offset, size_t stride, bool clipped) const {
+        for (int i = 0; i < (clipped ? 6 : 5); ++i) {
             const GLuint loc = static_cast<GLuint>(4 + i);
-            glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(DrawInstance),
+            glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
                                   reinterpret_cast<void*>(offset + sizeof(Vec4) * i));
         }
-        // Drawn whole: a clip that cuts nothing.
-        glDisableVertexAttribArray(9);
-        glVertexAttrib4f(9, -kWhole, -kWhole, kWhole, kWhole);
-    }
-    // The same for the pieces' buffer, with each piece's clip.
-    void PointPieces(size_t offset) const {
-        for (int i = 0; i < 6; ++i) {
-            const GLuint loc = static_cast<GLuint>(4 + i);
-            glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(PieceInstance),
-                                  reinterpret_cast<void*>(offset + sizeof(Vec4) * i));
+        if (clipped) {
+            glEnableVertexAttribArray(9);
+            glVertexAttribDivisor(9, 1);
+        } else {
+            // Drawn whole: a clip that cuts nothing.
+            glDisableVertexAttribArray(9);
+            glVertexAttrib4f(9, -kWhole, -kWhole, kWhole, kWhole);
         }
-        glEnableVertexAttribArray(9);
-        glVertexAttribDivisor(9, 1);
     }
 };
 
@@ -655,7 +655,7 @@ unsigned Renderer::DrawShadows(const Mat4& lightVp) {
     const MeshLibrary& lib = MeshLibrary::Instance();
     // Every caster in this frame's map, for planning where the map is read.
     auto casterBoxes = [&] {
-        g.casterBoxes = g.stillBoxes;
+        g.casterBoxes.resize(g.stillBoxes);
         for (const DrawBatch& b : batches) {
             const MeshData& mesh = lib.Get(b.model);
             for (size_t k = 0; k < b.movingCasters; ++k)
@@ -689,11 +689,11 @@ unsigned Renderer::DrawShadows(const Mat4& lightVp) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.stillCapacity), nullptr,
                      GL_STATIC_DRAW);
         size_t at = 0;
-        g.stillBoxes.clear();
+        g.casterBoxes.clear();
         for (const CasterBatch& b : still) {
             const MeshData& mesh = lib.Get(b.model);
             for (const DrawInstance& inst : b.instances)
-                g.stillBoxes.push_back(PlacedBox(mesh, inst.model));
+                g.casterBoxes.push_back(PlacedBox(mesh, inst.model));
             const size_t n = b.instances.size() * sizeof(DrawInstance);
             glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(n),
                             b.instances.data());
@@ -705,6 +705,7 @@ unsigned Renderer::DrawShadows(const Mat4& lightVp) {
             ++stats_.shadowDrawCalls;
             at += n;
         }
+        g.stillBoxes = g.casterBoxes.size();
         g.stillValid = true;
         g.frameCopyValid = false;
         ++stats_.stillMapRedraws;

@@ -124,16 +124,51 @@ void ClipOut(std::vector<WorldBox>& hits, const WorldBox& s) {
 }
 
 // Rectangles across x and z: x0, z0, x1, z1.
-void AddPiece(std::vector<ShadePiece>& out, uint32_t receiver, Vec4 clip, bool shaded) {
-    if (clip.x < clip.z && clip.y < clip.w)
-        out.push_back({receiver, clip, shaded});
+float Area(const Vec4& c) {
+    return (c.z - c.x) * (c.w - c.y);
 }
 
-// Cuts the slab `r` where the reaches `hits` fall on it: a grid over the part of it they
-// cover, marked squares joined into rectangles along rows and then down columns; the rest
-// of the slab in up to four bands around the grid.
+// Every rectangle costs the whole mesh's vertices once more, so rectangles from `first` on
+// that lie close together become one when that reads the map over at most a quarter more
+// ground (and a square) than they cover. A staircase of rectangles along a diagonal shadow
+// becomes a few. Past 64 rectangles (a far view of scattered shadows) they stay as cut.
+void JoinNeighbours(std::vector<ShadePiece>& out, size_t first, float cell) {
+    constexpr size_t kMostJoined = 64;
+    if (out.size() - first > kMostJoined)
+        return;
+    for (;;) {
+        size_t bestA = 0, bestB = 0;
+        float bestWaste = std::numeric_limits<float>::max();
+        for (size_t a = first; a < out.size(); ++a)
+            for (size_t b = a + 1; b < out.size(); ++b) {
+                const Vec4 &p = out[a].clip, &q = out[b].clip;
+                const Vec4 u(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.z, q.z),
+                             std::max(p.w, q.w));
+                const float parts = Area(p) + Area(q);
+                const float waste = Area(u) - parts;
+                if (waste <= 0.25f * parts + cell * cell && waste < bestWaste) {
+                    bestWaste = waste;
+                    bestA = a;
+                    bestB = b;
+                }
+            }
+        if (bestWaste == std::numeric_limits<float>::max())
+            return;
+        Vec4& p = out[bestA].clip;
+        const Vec4& q = out[bestB].clip;
+        p = Vec4(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.z, q.z), std::max(p.w, q.w));
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(bestB));
+    }
+}
+
+// Cuts the slab `r` where the reaches `hits` fall on it: the slab is drawn whole without the
+// read, and again with it over the squares of a grid that the reaches mark (joined into
+// rectangles along rows and then down columns). The second drawing passes the depth test
+// where the first left the same depth, so it replaces the first's colour there. Drawing the
+// rest of the slab as pieces of its own would cost every piece the whole mesh's vertices.
 void Cut(uint32_t receiver, const WorldBox& r, std::span<const WorldBox> hits, float cell,
          std::vector<ShadePiece>& out) {
+    out.push_back({receiver, Vec4(-kWhole, -kWhole, kWhole, kWhole), false});
     Vec2 lo(kWhole), hi(-kWhole);
     for (const WorldBox& h : hits) {
         lo = glm::min(lo, Vec2(h.min.x, h.min.z));
@@ -159,25 +194,26 @@ void Cut(uint32_t receiver, const WorldBox& r, std::span<const WorldBox> hits, f
             for (int x = x0; x < x1; ++x)
                 at(x, z) = 1;
     }
+    // Neighbouring rectangles overlap a little, so no seam opens between them.
     const float overlap = cell / 50;
+    const size_t first = out.size();
     auto edgeX = [&](int x) { return x == cols ? hi.x : lo.x + static_cast<float>(x) * cell; };
     auto edgeZ = [&](int z) { return z == rows ? hi.y : lo.y + static_cast<float>(z) * cell; };
     struct Run {
         int c0, c1;
-        bool shaded;
         size_t piece;
     };
     std::vector<Run> below, here;
     for (int z = 0; z < rows; ++z) {
         here.clear();
-        for (int x = 0; x < cols;) {
-            const bool shaded = at(x, z) != 0;
+        for (int x = 0; x < cols; ++x) {
+            if (at(x, z) == 0)
+                continue;
             int end = x + 1;
-            while (end < cols && (at(end, z) != 0) == shaded)
+            while (end < cols && at(end, z) != 0)
                 ++end;
-            auto same = std::find_if(below.begin(), below.end(), [&](const Run& b) {
-                return b.c0 == x && b.c1 == end && b.shaded == shaded;
-            });
+            auto same = std::find_if(below.begin(), below.end(),
+                                     [&](const Run& b) { return b.c0 == x && b.c1 == end; });
             size_t piece = 0;
             if (same != below.end()) {
                 piece = same->piece;
@@ -187,18 +223,14 @@ void Cut(uint32_t receiver, const WorldBox& r, std::span<const WorldBox> hits, f
                 out.push_back({receiver,
                                Vec4(edgeX(x) - overlap, edgeZ(z) - overlap, edgeX(end) + overlap,
                                     edgeZ(z + 1) + overlap),
-                               shaded});
+                               true});
             }
-            here.push_back({x, end, shaded, piece});
+            here.push_back({x, end, piece});
             x = end;
         }
         std::swap(below, here);
     }
-    // Around the grid: the bands before and after it along x, then above and below it.
-    AddPiece(out, receiver, Vec4(-kWhole, -kWhole, lo.x + overlap, kWhole), false);
-    AddPiece(out, receiver, Vec4(hi.x - overlap, -kWhole, kWhole, kWhole), false);
-    AddPiece(out, receiver, Vec4(lo.x, -kWhole, hi.x, lo.y + overlap), false);
-    AddPiece(out, receiver, Vec4(lo.x, hi.y - overlap, hi.x, kWhole), false);
+    JoinNeighbours(out, first, cell);
 }
 
 }  // namespace

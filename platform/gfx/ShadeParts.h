@@ -1,9 +1,9 @@
 // Where the main pass has to read the shadow map. Reading it is most of what a pixel costs
 // on a phone or a CPU rasteriser, and most of what the screen shows lies where no caster's
 // shadow can fall. So each model drawn is either read in whole, or not at all, or (a wide
-// flat one: a tile, its grass, the sea) cut across x and z into pieces, the map read only in
-// the pieces where a shadow can fall. Nothing here touches the GPU: the plan is tested
-// headless.
+// flat one: a tile, its grass, the sea) drawn without the read and then again, with it, in
+// the pieces across x and z where a shadow can fall. Nothing here touches the GPU: the plan is
+// tested headless.
 #pragma once
 
 #include <cstdint>
@@ -59,10 +59,11 @@ struct ShadePiece {
 inline constexpr float kWhole = 1e30f;
 
 /// Plans a frame seen through `viewProjection`: each receiver whole, with the read if a caster's
-/// shadow can fall on it; a slab wider than 4 x 4 squares of `cell` units is cut on a grid of such
-/// squares into rectangles, with the read in those where a shadow can fall. Pieces overlap a little
-/// (`cell` / 50), so no seam opens between them; where they do, both give the same colour.
-/// Pieces without the read come first, then by receiver.
+/// shadow can fall on it. A slab wider than 4 x 4 squares of `cell` units is drawn whole without
+/// the read, then again with it over rectangles of a grid of such squares where a shadow can
+/// fall; drawn after it with a depth test that passes on equal depth, they take its place there.
+/// Rectangles overlap a little (`cell` / 50), so no seam opens between them. Pieces without the
+/// read come first, then by receiver.
 void PlanShading(std::span<const WorldBox> casters, std::span<const WorldBox> receivers,
                  Vec3 lightDirection, float pad, float cell, const Mat4& viewProjection,
                  std::vector<ShadePiece>& out);

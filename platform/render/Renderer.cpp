@@ -276,6 +276,10 @@ struct Renderer::Gpu {
     std::vector<size_t> firstReceiver;  // each batch's first, and the count after them
     GLuint pieceVbo = 0;
     size_t pieceCapacity = 0;  // bytes
+    // Mesa's CPU rasterisers: a draw that reads a map whose drawing is still in flight makes
+    // them end the scene they are gathering and start another, over the whole screen's tiles,
+    // once for every such draw. Waiting for the map before the main pass costs less.
+    bool waitForMap = false;
 
     // The scene program's uniforms, with shadows and without.
     struct SceneUniforms {
@@ -309,6 +313,9 @@ struct Renderer::Gpu {
 Renderer::Renderer(World& world) : world_(world), gpu_(std::make_unique<Gpu>()) {
     lightDirection = glm::normalize(Euler(50, -35, 0) * kForward);
     Gpu& g = *gpu_;
+    const std::string driver = DriverName();
+    g.waitForMap = driver.find("llvmpipe") != std::string::npos ||
+                   driver.find("softpipe") != std::string::npos;
     g.sceneProgram =
         Program(kSceneVs, kSceneFs,
                 kCanClip ? "#define SHADOWS 1\n#define CLIP 1\n" : "#define SHADOWS 1\n");
@@ -542,7 +549,7 @@ void Renderer::Draw() {
             ++stats_.drawCalls;
         }
     } else {
-        // Each piece with the read or without: those without first.
+        // The pieces without the read first, then those with it.
         PlanPieces(vp);
         UseClipPlanes(true);
         const Gpu::SceneUniforms* su = nullptr;
@@ -551,6 +558,14 @@ void Renderer::Draw() {
             if (!su || d.shaded != shaded) {
                 shaded = d.shaded;
                 su = &useProgram(shaded);
+                // A slab's pieces with the read go over the slab drawn whole without it, at
+                // the same depth. Where a piece's edge cuts a triangle the rasteriser makes a
+                // new one, whose depth can differ from the whole one's in the last bits: two
+                // steps of the depth buffer towards the eye cover that.
+                if (shaded) {
+                    glEnable(GL_POLYGON_OFFSET_FILL);
+                    glPolygonOffset(0, -2);
+                }
             }
             const DrawBatch& b = batches[d.batch];
             const GpuMesh& m = g.meshes[static_cast<size_t>(b.model)];
@@ -563,6 +578,7 @@ void Renderer::Draw() {
             ++stats_.drawCalls;
         }
         UseClipPlanes(false);
+        glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
     // Trails: see-through ribbons, seen from both sides, not hiding what is behind them.
@@ -766,6 +782,8 @@ unsigned Renderer::DrawShadows(const Mat4& lightVp) {
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     casterBoxes();
+    if (g.waitForMap)
+        glFinish();
     return read;
 }
 

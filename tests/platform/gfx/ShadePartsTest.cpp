@@ -200,5 +200,54 @@ TEST(ShadePartsTest, CastersOutOfViewAddNothing) {
     EXPECT_FALSE(pieces[0].shaded);
 }
 
+TEST(ShadePartsTest, TheSeaAlongAnIslandsEdgeIsReadInAFewPieces) {
+    // Every piece costs the whole sea's vertices once more, so the ragged band that a row of
+    // tiles and the trees along their edge shade on the sea must come as a few pieces, not as
+    // a strip for every row of squares (21 here), and still hold every shadow.
+    const WorldBox sea = Box({-400, -0.7f, -400}, {400, -0.6f, 400});
+    std::vector<WorldBox> tiles, trees;
+    for (int i = 0; i < 4; ++i) {
+        const float z = -36 + 18.0f * static_cast<float>(i), k = static_cast<float>(i);
+        tiles.push_back(Box({-9, -1.8f, z - 9}, {9, 0.09f, z + 9}));
+        trees.push_back(Box({-8.5f, 0, z - 5 + k}, {-7, 3.5f + k, z - 3.5f + k}));
+        trees.push_back(Box({-8, 0, z + 2}, {-6.5f, 2 + 0.7f * k, z + 3.5f}));
+    }
+    std::vector<WorldBox> casters = tiles, receivers = {sea};
+    casters.insert(casters.end(), trees.begin(), trees.end());
+    receivers.insert(receivers.end(), casters.begin(), casters.end());
+    std::vector<ShadePiece> pieces;
+    PlanShading(casters, receivers, kLight, 0.1f, 1.0f, FollowView(), pieces);
+    std::vector<Vec4> read;
+    for (const ShadePiece& p : pieces)
+        if (p.receiver == 0 && p.shaded)
+            read.push_back(p.clip);
+    EXPECT_LE(read.size(), 8u);
+    auto isRead = [&](float x, float z) {
+        return std::any_of(read.begin(), read.end(),
+                           [&](const Vec4& c) { return InClip(c, x, z); });
+    };
+    // Each tree's shadow where it falls past the tiles onto the sea in view.
+    int onSea = 0;
+    for (const WorldBox& t : trees)
+        for (float fx = 0; fx <= 1; fx += 0.25f)
+            for (float fy = 0; fy <= 1; fy += 0.25f)
+                for (float fz = 0; fz <= 1; fz += 0.25f) {
+                    const Vec3 q = t.min + (t.max - t.min) * Vec3(fx, fy, fz);
+                    const Vec3 p = q + kLight * ((q.y - sea.max.y) / -kLight.y);
+                    if (std::any_of(tiles.begin(), tiles.end(), [&](const WorldBox& b) {
+                            return p.x > b.min.x && p.x < b.max.x && p.z > b.min.z && p.z < b.max.z;
+                        }))
+                        continue;
+                    const Vec4 s = FollowView() * Vec4(p, 1);
+                    if (std::abs(s.x) > s.w || std::abs(s.y) > s.w)
+                        continue;  // out of view
+                    ++onSea;
+                    EXPECT_TRUE(isRead(p.x, p.z)) << "shadow at " << p.x << ", " << p.z;
+                }
+    EXPECT_GT(onSea, 0);
+    for (Vec2 p : {Vec2(-20, 0), Vec2(20, 0), Vec2(0, -60), Vec2(-30, 30)})
+        EXPECT_FALSE(isRead(p.x, p.y)) << "sunny sea at " << p.x << ", " << p.y;
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -55,14 +55,25 @@ SaveWriter::~SaveWriter() {
     }
 }
 
+// A file staged again in the same frame leaves its place and goes last with the newer bytes.
+void SaveWriter::Stage(std::string_view name, std::vector<uint8_t> bytes, bool removed) {
+    if (auto it = stagedAt_.find(name); it != stagedAt_.end()) {
+        const size_t at = it->second;
+        staged_.erase(staged_.begin() + static_cast<std::ptrdiff_t>(at));
+        stagedAt_.erase(it);
+        for (size_t i = at; i < staged_.size(); ++i)
+            stagedAt_.find(staged_[i].name)->second = i;
+    }
+    stagedAt_.emplace(std::string(name), staged_.size());
+    staged_.push_back({std::string(name), std::move(bytes), removed});
+}
+
 void SaveWriter::Request(std::string_view name, std::vector<uint8_t> bytes) {
-    Drop(staged_, name);
-    staged_.push_back({std::string(name), std::move(bytes)});
+    Stage(name, std::move(bytes), false);
 }
 
 void SaveWriter::Remove(std::string_view name) {
-    Drop(staged_, name);
-    staged_.push_back({std::string(name), {}, true});
+    Stage(name, {}, true);
 }
 
 void SaveWriter::Publish() {
@@ -75,6 +86,7 @@ void SaveWriter::Publish() {
         stalled_ = false;
     }
     staged_.clear();
+    stagedAt_.clear();
     if (threaded_)
         wake_.notify_one();
 }
@@ -155,8 +167,8 @@ size_t SaveWriter::Pending() const {
 }
 
 std::optional<FileSave> SaveWriter::PendingSave(std::string_view name) const {
-    if (auto it = FindName(staged_, name); it != staged_.end())
-        return *it;
+    if (auto it = stagedAt_.find(name); it != stagedAt_.end())
+        return staged_[it->second];
     std::lock_guard lock(mutex_);
     for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame)
         if (auto it = FindName(*frame, name); it != frame->end())
@@ -186,7 +198,11 @@ std::vector<std::string> SaveWriter::PendingNames() const {
 }
 
 void SaveWriter::Cancel(std::string_view name) {
-    Drop(staged_, name);
+    if (Drop(staged_, name)) {
+        stagedAt_.clear();
+        for (size_t i = 0; i < staged_.size(); ++i)
+            stagedAt_.emplace(staged_[i].name, i);
+    }
     std::unique_lock lock(mutex_);
     for (Frame& frame : frames_)
         Drop(frame, name);

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Result.h"
@@ -109,7 +110,15 @@ private:
     const std::string label_;
     const bool threaded_;
 
+    // Where a name lies in staged_ (a first frame stages thousands of files).
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    void Stage(std::string_view name, std::vector<uint8_t> bytes, bool removed);
+
     Frame staged_;  // main thread only
+    std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> stagedAt_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // the thread: work arrived, a retry or a stop was asked

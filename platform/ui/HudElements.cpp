@@ -11,28 +11,37 @@
 namespace tw {
 
 const std::vector<HudElements::Entry>& HudElements::elements() {
+    Sweep();
     if (!sorted_) {
         std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
             return a.component->creationOrder() < b.component->creationOrder();
         });
         sorted_ = true;
+        newest_ = entries_.empty() ? 0 : entries_.back().component->creationOrder();
     }
     return entries_;
 }
 
+void HudElements::Sweep() {
+    if (removed_.empty())
+        return;
+    std::erase_if(entries_, [this](const Entry& e) { return removed_.contains(e.component); });
+    removed_.clear();
+}
+
 void HudElements::Add(Component& c, Kind kind) {
-    if (!entries_.empty() && entries_.back().component->creationOrder() > c.creationOrder())
+    // Back before its removal was swept (or a new component where a removed one was): its
+    // old entry goes first.
+    if (removed_.contains(&c))
+        Sweep();
+    if (c.creationOrder() < newest_)
         sorted_ = false;
+    newest_ = std::max(newest_, c.creationOrder());
     entries_.push_back({&c, kind});
 }
 
 void HudElements::Remove(Component& c) {
-    // Removal keeps the order. Searched from the newest: a scene is taken down from its last
-    // objects, and what comes and goes during play (markers, labels) was made late.
-    auto it = std::find_if(entries_.rbegin(), entries_.rend(),
-                           [&c](const Entry& e) { return e.component == &c; });
-    if (it != entries_.rend())
-        entries_.erase(std::next(it).base());
+    removed_.insert(&c);
 }
 
 void Text::OnEnable() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/World.h"
@@ -33,7 +34,15 @@ public:
     void Remove(Component& c);
 
 private:
+    // Takes out the entries removed since the last call.
+    void Sweep();
+
     std::vector<Entry> entries_;
+    // Left in entries_ until the next read: a scene's start hides thousands of labels, and
+    // taking each out of the list at once would move the rest of it each time. The pointers
+    // are only compared, never followed: a removed component may be gone already.
+    std::unordered_set<const Component*> removed_;
+    uint64_t newest_ = 0;  // the highest creation order added since the list was last sorted
     bool sorted_ = true;
 };
 

@@ -179,6 +179,21 @@ TEST_F(SaveWriterTest, NothingStagedReachesTheWriterBeforeTheFrameHandsItOver) {
     EXPECT_FALSE(writer.PendingSave("/GameData.save"));
     writer.Flush();
     EXPECT_EQ(writer.waits(), 1u) << "a flush with nothing to do does not wait";
+
+    // A frame of several files, one staged twice and one cancelled: each reads back as its
+    // newest bytes while staged, and the twice-staged one goes last.
+    for (const char* name : {"/A", "/B", "/C", "/D"})
+        writer.Request(name, Bytes("1"));
+    writer.Request("/A", Bytes("2"));
+    writer.Cancel("/B");
+    EXPECT_EQ(writer.PendingSave("/A")->bytes, Bytes("2"));
+    EXPECT_FALSE(writer.PendingSave("/B"));
+    EXPECT_EQ(writer.PendingSave("/C")->bytes, Bytes("1"));
+    EXPECT_EQ(writer.PendingSave("/D")->bytes, Bytes("1"));
+    writer.Request("/C", Bytes("3"));
+    EXPECT_EQ(writer.PendingSave("/D")->bytes, Bytes("1"));
+    writer.Flush();
+    EXPECT_EQ(Log().back(), "/D=1 /A=2 /C=3");
 }
 
 TEST_F(SaveWriterTest, AFailedCommitKeepsItsFilesAndIsRetriedWithTheNewestBytes) {

@@ -52,6 +52,18 @@ TEST_F(HudElementsTest, ListsWhatCanBeSeenInCreationOrder) {
     world.Destroy(&coins);
     Frames(1);
     EXPECT_EQ(Listed(), (std::vector<std::string>{"Icon", "Bar", "Tag"}));
+
+    // Hidden and shown again between two reads of the list: listed once, in its place; and
+    // one hidden while another is shown and hidden again.
+    bar.SetActive(false);
+    bar.SetActive(true);
+    tag.SetActive(false);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Icon", "Bar"}));
+    tag.SetActive(true);
+    bar.SetActive(false);
+    bar.SetActive(true);
+    bar.SetActive(false);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Icon", "Tag"}));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 // resolved from its save file), reported as the median, mean and spread of five runs.
 // Frame: a headless frame with the worker standing, after two seconds of warm-up; p50 and
 // p99 are of single frames, in milliseconds, and p50_us_per_tile is p50 over the tile count
-// (the figure that should stay flat as islands grow). Graveyard is the shipped demo scene measured
-// the same way.
+// (the figure that should stay flat as islands grow). Graveyard is the shipped demo scene,
+// measured the same way.
 //
 //   build/release/bench/island_bench --benchmark_counters_tabular=true
 //   TW_BENCH_FRAMES=60 valgrind --tool=callgrind --toggle-collect="MeasuredFrame(tw::World&)"
@@ -285,8 +285,8 @@ BENCHMARK(BM_IslandStartUp)
     ->Arg(1600)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    // A load is long and a busy machine moves it by a third from run to run: five runs of
-    // three, and their median, make the 1,600 against 400 ratio one run can be read from.
+    // A load is long and the machine's speed moves it by a third from run to run: the median
+    // of five runs of three steadies the 1,600 against 400 ratio.
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_IslandFrame)

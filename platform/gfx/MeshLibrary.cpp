@@ -85,10 +85,12 @@ void MeshBuilder::Stack(const std::vector<Level>& levels) {
             Quad(b0, t0, t1, b1);
         }
     }
-    const auto& last = levels.back();
-    for (size_t i = 1; i + 1 < n; ++i)
-        Triangle(Xz(last.outline[0], last.y), Xz(last.outline[i + 1], last.y),
-                 Xz(last.outline[i], last.y));
+    TopFace(levels.back().outline, levels.back().y);
+}
+
+void MeshBuilder::TopFace(const std::vector<Vec2>& outline, float y) {
+    for (size_t i = 1; i + 1 < outline.size(); ++i)
+        Triangle(Xz(outline[0], y), Xz(outline[i + 1], y), Xz(outline[i], y));
 }
 
 void MeshBuilder::Pyramid(const std::vector<Vec2>& outline, float y0, float y1) {

@@ -78,6 +78,8 @@ public:
     void Prism(const std::vector<Vec2>& outline, float y0, float y1) {
         Stack({{outline, y0}, {outline, y1}});
     }
+    /// The upward face of a convex outline at height y, with nothing under it.
+    void TopFace(const std::vector<Vec2>& outline, float y);
     /// Pyramid over a convex outline at y0 up to an apex at (0, y1, 0).
     void Pyramid(const std::vector<Vec2>& outline, float y0, float y1);
     /// Axis-aligned box with the given centre and size.

@@ -154,13 +154,6 @@ void BuildShroudedCorpse(MeshBuilder& b) {
         b.Box(Vec3(0, y, z), Vec3(0.5f, 0.44f, 0.05f));
 }
 
-// The upward face of a convex outline at height y.
-void TopFace(MeshBuilder& b, const std::vector<Vec2>& outline, float y) {
-    for (size_t i = 1; i + 1 < outline.size(); ++i)
-        b.Triangle(Vec3(outline[0].x, y, outline[0].y), Vec3(outline[i + 1].x, y, outline[i + 1].y),
-                   Vec3(outline[i].x, y, outline[i].y));
-}
-
 void BuildSea(MeshBuilder& b) {
     // A wide disc around the island, just below the tiles' base, with streaks of foam on it.
     // Only its top: the camera never sees under it, and it ends far out in the fog. Where
@@ -168,15 +161,14 @@ void BuildSea(MeshBuilder& b) {
     // so each triangle here costs a few times over.
     b.SetOpen();
     b.UseMaterial(1.0f);
-    TopFace(b, RegularPolygon(24, 1.0f), 0.0f);
+    b.TopFace(RegularPolygon(24, 1.0f), 0.0f);
     b.UseFixed(kFoam);
     for (int i = 0; i < 6; ++i) {
         const float a = 2 * kPi * static_cast<float>(i) / 6;
         const Vec2 c(0.7f * std::cos(a), 0.7f * std::sin(a));
-        TopFace(b,
-                {c + Vec2(0.04f, -0.01f), c + Vec2(0.04f, 0.01f), c + Vec2(-0.04f, 0.01f),
-                 c + Vec2(-0.04f, -0.01f)},
-                0.01f);
+        b.TopFace({c + Vec2(0.04f, -0.01f), c + Vec2(0.04f, 0.01f), c + Vec2(-0.04f, 0.01f),
+                   c + Vec2(-0.04f, -0.01f)},
+                  0.01f);
     }
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "platform/gfx/MeshLibrary.h"
@@ -128,6 +126,10 @@ float Area(const Vec4& c) {
     return (c.z - c.x) * (c.w - c.y);
 }
 
+Vec4 Union(const Vec4& p, const Vec4& q) {
+    return Vec4(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.z, q.z), std::max(p.w, q.w));
+}
+
 // Every rectangle costs the whole mesh's vertices once more, so rectangles from `first` on
 // that lie close together become one when that reads the map over at most a quarter more
 // ground (and a square) than they cover. A staircase of rectangles along a diagonal shadow
@@ -142,10 +144,8 @@ void JoinNeighbours(std::vector<ShadePiece>& out, size_t first, float cell) {
         for (size_t a = first; a < out.size(); ++a)
             for (size_t b = a + 1; b < out.size(); ++b) {
                 const Vec4 &p = out[a].clip, &q = out[b].clip;
-                const Vec4 u(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.z, q.z),
-                             std::max(p.w, q.w));
                 const float parts = Area(p) + Area(q);
-                const float waste = Area(u) - parts;
+                const float waste = Area(Union(p, q)) - parts;
                 if (waste <= 0.25f * parts + cell * cell && waste < bestWaste) {
                     bestWaste = waste;
                     bestA = a;
@@ -154,9 +154,7 @@ void JoinNeighbours(std::vector<ShadePiece>& out, size_t first, float cell) {
             }
         if (bestWaste == std::numeric_limits<float>::max())
             return;
-        Vec4& p = out[bestA].clip;
-        const Vec4& q = out[bestB].clip;
-        p = Vec4(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.z, q.z), std::max(p.w, q.w));
+        out[bestA].clip = Union(out[bestA].clip, out[bestB].clip);
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(bestB));
     }
 }

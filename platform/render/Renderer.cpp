@@ -264,10 +264,9 @@ struct Renderer::Gpu {
     GLuint stillVbo = 0;
     size_t stillCapacity = 0;  // bytes
     GLuint targetFbo = 0, targetColor = 0, targetDepth = 0;
-    // The boxes of the casters in the maps: the still ones (kept with the cached map) and
-    // this frame's moving ones; with every instance's box, they plan where the main pass
-    // reads the map.
-    // The still ones come first (stillBoxes of them), kept until the cached map is redrawn.
+    // The boxes of the casters in the maps, with every instance's box, plan where the main
+    // pass reads the map. The still ones come first (stillBoxes of them), kept until the
+    // cached map is redrawn; this frame's moving ones follow.
     std::vector<WorldBox> casterBoxes, receiverBoxes;
     size_t stillBoxes = 0;
     std::vector<ShadePiece> pieces;

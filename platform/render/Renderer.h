@@ -35,8 +35,8 @@ struct FrameStats {
     /// Times the cached map of still casters was drawn since the renderer started.
     uint64_t stillMapRedraws = 0;
     /// Pieces the main pass drew the scene in (none without shadows or with the map read
-    /// everywhere): instances whole, and wide flat ones cut where shadows can fall on them;
-    /// and how many of them read the shadow map.
+    /// everywhere): every instance whole, and wide flat ones again in the rectangles where
+    /// shadows can fall on them; and how many of them read the shadow map.
     size_t pieces = 0;
     size_t shadedPieces = 0;
     uint64_t triangles = 0;

@@ -55,15 +55,21 @@ SaveWriter::~SaveWriter() {
     }
 }
 
+bool SaveWriter::Unstage(std::string_view name) {
+    auto it = stagedAt_.find(name);
+    if (it == stagedAt_.end())
+        return false;
+    const size_t at = it->second;
+    staged_.erase(staged_.begin() + static_cast<std::ptrdiff_t>(at));
+    stagedAt_.erase(it);
+    for (size_t i = at; i < staged_.size(); ++i)
+        stagedAt_.find(staged_[i].name)->second = i;
+    return true;
+}
+
 // A file staged again in the same frame leaves its place and goes last with the newer bytes.
 void SaveWriter::Stage(std::string_view name, std::vector<uint8_t> bytes, bool removed) {
-    if (auto it = stagedAt_.find(name); it != stagedAt_.end()) {
-        const size_t at = it->second;
-        staged_.erase(staged_.begin() + static_cast<std::ptrdiff_t>(at));
-        stagedAt_.erase(it);
-        for (size_t i = at; i < staged_.size(); ++i)
-            stagedAt_.find(staged_[i].name)->second = i;
-    }
+    Unstage(name);
     stagedAt_.emplace(std::string(name), staged_.size());
     staged_.push_back({std::string(name), std::move(bytes), removed});
 }
@@ -198,11 +204,7 @@ std::vector<std::string> SaveWriter::PendingNames() const {
 }
 
 void SaveWriter::Cancel(std::string_view name) {
-    if (Drop(staged_, name)) {
-        stagedAt_.clear();
-        for (size_t i = 0; i < staged_.size(); ++i)
-            stagedAt_.emplace(staged_[i].name, i);
-    }
+    Unstage(name);
     std::unique_lock lock(mutex_);
     for (Frame& frame : frames_)
         Drop(frame, name);

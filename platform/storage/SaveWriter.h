@@ -116,6 +116,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     void Stage(std::string_view name, std::vector<uint8_t> bytes, bool removed);
+    bool Unstage(std::string_view name);  // false: it was not staged
 
     Frame staged_;  // main thread only
     std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> stagedAt_;

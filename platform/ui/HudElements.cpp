@@ -1,7 +1,6 @@
 #include "platform/ui/HudElements.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"

@@ -1,7 +1,6 @@
 #include "platform/kits/KitLog.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace tw {
 
@@ -15,13 +14,22 @@ void KitLog::Record(std::string_view call, nlohmann::json fields) {
     for (auto it = fields.begin(); it != fields.end(); ++it)
         line[it.key()] = it.value();
     std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
-    std::ofstream out(file_, std::ios::app);
-    if (out)
+    if (!out_.is_open()) {
+        // A start with every autoUnlock of a large island logs thousands of lines in its
+        // first frame: the folder is made and the file opened once, not at every line.
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        out_.clear();
+        out_.open(file_, std::ios::app);
+    }
+    if (out_.is_open())
         // Replaced, not thrown: a call's text may come from a file that is not UTF-8, and a
         // log line is never worth stopping the game for.
-        out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    if ((!out || ec) && !warned_) {
+        out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n'
+             << std::flush;
+    const bool failed = !out_.is_open() || !out_;
+    if (failed)
+        out_.close();
+    if ((failed || ec) && !warned_) {
         warned_ = true;
         std::fprintf(stderr, "%s: cannot write the %s kit log\n", file_.string().c_str(),
                      kit_.c_str());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,10 @@ public:
     /// Logs into `folder`/`kit`.jsonl; the folder is made on the first line.
     KitLog(std::filesystem::path folder, std::string kit);
 
-    /// Appends {"kit": ..., "call": call, "frame"?, ...fields}. Failures to write are
-    /// reported once on stderr and otherwise ignored: kits never stop the game.
+    /// Appends {"kit": ..., "call": call, "frame"?, ...fields}, in the file when it returns.
+    /// Failures to write are reported once on stderr and otherwise ignored: kits never stop
+    /// the game. The file stays open between calls; one that cannot be opened or written is
+    /// tried again at the next call.
     void Record(std::string_view call, nlohmann::json fields = nlohmann::json::object());
 
     const std::filesystem::path& file() const { return file_; }
@@ -25,6 +28,7 @@ public:
 private:
     std::filesystem::path file_;
     std::string kit_;
+    std::ofstream out_;
     bool warned_ = false;
 };
 

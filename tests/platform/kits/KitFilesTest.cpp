@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/kits/KitLog.h"
 #include "platform/kits/Kits.h"
 #include "support/SceneFixture.h"
 
@@ -128,6 +129,31 @@ TEST_F(KitFilesTest, ACallWithTextThatIsNotUtf8IsStillLogged) {
         last = line;
     EXPECT_NE(last.find("\"progression\":\"Land\xef\xbf\xbd\xef\xbf\xbd_3\""), std::string::npos)
         << "bad bytes become U+FFFD: " << last;
+}
+
+TEST_F(KitFilesTest, ALogThatCannotBeWrittenIsTriedAgainAtTheNextCall) {
+    TempFolder folder;
+    const auto logs = folder.path() / "logs";
+    std::ofstream(logs) << "a file where the folder goes";
+    KitLog log(logs, "social");
+    testing::internal::CaptureStderr();
+    log.Record("Initialize");
+    log.Record("ActivateApp");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot write the social kit log"), std::string::npos) << err;
+    EXPECT_EQ(err.find("kit log", err.find("kit log") + 1), std::string::npos)
+        << "reported once: " << err;
+
+    std::filesystem::remove(logs);
+    log.Record("ActivateApp");
+    log.Record("Initialize");
+    std::ifstream in(logs / "social.jsonl");
+    std::string first, second, more;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_NE(first.find("\"call\":\"ActivateApp\""), std::string::npos) << first;
+    EXPECT_NE(second.find("\"call\":\"Initialize\""), std::string::npos) << second;
+    EXPECT_FALSE(std::getline(in, more)) << "only the calls after the folder could be made";
 }
 
 }  // namespace

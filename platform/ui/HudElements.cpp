@@ -16,31 +16,65 @@ const std::vector<HudElements::Entry>& HudElements::elements() {
             return a.component->creationOrder() < b.component->creationOrder();
         });
         sorted_ = true;
-        newest_ = entries_.empty() ? 0 : entries_.back().component->creationOrder();
+        for (size_t i = 0; i < entries_.size(); ++i)
+            orders_[i] = entries_[i].component->creationOrder();
+        newest_ = orders_.empty() ? 0 : orders_.back();
+        Reindex();
     }
     return entries_;
 }
 
 void HudElements::Sweep() {
-    if (removed_.empty())
+    if (hidden_ == 0)
         return;
-    std::erase_if(entries_, [this](const Entry& e) { return removed_.contains(e.component); });
-    removed_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (shown_[i]) {
+            entries_[kept] = entries_[i];
+            orders_[kept] = orders_[i];
+            ++kept;
+        }
+    entries_.resize(kept);
+    orders_.resize(kept);
+    shown_.assign(kept, 1);
+    hidden_ = 0;
+    Reindex();
+}
+
+void HudElements::Reindex() {
+    at_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i)
+        at_[entries_[i].component] = i;
 }
 
 void HudElements::Add(Component& c, Kind kind) {
-    // Back before its removal was swept (or a new component where a removed one was): its
-    // old entry goes first.
-    if (removed_.contains(&c))
-        Sweep();
-    if (c.creationOrder() < newest_)
+    const uint64_t order = c.creationOrder();
+    if (const auto it = at_.find(&c); it != at_.end()) {
+        const size_t i = it->second;
+        // Shown again before its removal was swept: back in its old place. A new component
+        // where a removed one was has another creation order, and its own entry.
+        if (!shown_[i] && orders_[i] == order) {
+            shown_[i] = 1;
+            entries_[i].kind = kind;
+            --hidden_;
+            return;
+        }
+    }
+    if (order < newest_)
         sorted_ = false;
-    newest_ = std::max(newest_, c.creationOrder());
+    newest_ = std::max(newest_, order);
+    at_[&c] = entries_.size();
     entries_.push_back({&c, kind});
+    orders_.push_back(order);
+    shown_.push_back(1);
 }
 
 void HudElements::Remove(Component& c) {
-    removed_.insert(&c);
+    const auto it = at_.find(&c);
+    if (it == at_.end() || !shown_[it->second])
+        return;
+    shown_[it->second] = 0;
+    ++hidden_;
 }
 
 void Text::OnEnable() {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/World.h"
@@ -36,12 +36,18 @@ public:
 private:
     // Takes out the entries removed since the last call.
     void Sweep();
+    void Reindex();
 
     std::vector<Entry> entries_;
-    // Left in entries_ until the next read: a scene's start hides thousands of labels, and
-    // taking each out of the list at once would move the rest of it each time. The pointers
-    // are only compared, never followed: a removed component may be gone already.
-    std::unordered_set<const Component*> removed_;
+    // Per entry: its component's creation order, and whether it is still shown. A hidden
+    // entry is left in the list until the next read: a scene's start hides and shows
+    // thousands of labels, and taking each out at once would move the rest of the list each
+    // time. A hidden entry's pointer is never followed: its component may be gone already.
+    std::vector<uint64_t> orders_;
+    std::vector<char> shown_;
+    // Where each component's entry is, hidden or not.
+    std::unordered_map<const Component*, size_t> at_;
+    size_t hidden_ = 0;
     uint64_t newest_ = 0;  // the highest creation order added since the list was last sorted
     bool sorted_ = true;
 };

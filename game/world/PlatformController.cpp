@@ -140,9 +140,7 @@ void PlatformController::GetPlatformNeigbours(int32_t& edge, bool& leftOpen, boo
     }
 }
 
-GameObject* PlatformController::SetType() {
-    for (GameObject* w : Walls())
-        SetActive(w, false);
+PlatformController::Pick PlatformController::ChooseType() {
     int32_t edge = 0;
     bool left = false, right = false, front = false, back = false;
     GetPlatformNeigbours(edge, left, right, front, back);
@@ -162,21 +160,13 @@ GameObject* PlatformController::SetType() {
         SetActive(p->grassModel, !isHole);
         SetActive(p->grassHoleModel, isHole);
     };
-    auto walls = [&](bool f, bool b, bool l, bool r) {
-        if (f)
-            SetActive(topCollider1, true), SetActive(topCollider2, true);
-        if (b)
-            SetActive(downCollider1, true), SetActive(downCollider2, true);
-        if (l)
-            SetActive(leftCollider1, true), SetActive(leftCollider2, true);
-        if (r)
-            SetActive(rightCollider1, true), SetActive(rightCollider2, true);
-    };
-    Platforms* chosen = nullptr;
+    std::array<bool, 4> wall{};  // front, back, left, right
+    auto walls = [&](bool f, bool b, bool l, bool r) { wall = {f, b, l, r}; };
+    Pick out;
     auto pick = [&](Platforms* p, float yaw, bool rotate) {
-        chosen = p;
-        if (p && p->model && rotate)
-            p->model->SetLocalEulerAngles(Vec3(0, yaw, 0));
+        out.model = p ? p->model.get() : nullptr;
+        out.yaw = yaw;
+        out.rotate = rotate;
     };
 
     switch (edge) {
@@ -236,7 +226,19 @@ GameObject* PlatformController::SetType() {
             break;
         }
     }
-    return chosen && chosen->model ? chosen->model.get() : nullptr;
+    // Each wall is switched once to where it ends: one that stays up is not taken out of the
+    // physics world and built again at every refresh of the tile.
+    const std::array<GameObject*, 8> all = Walls();
+    for (size_t i = 0; i < all.size(); ++i)
+        SetActive(all[i], wall[i / 2]);
+    return out;
+}
+
+GameObject* PlatformController::SetType() {
+    const Pick pick = ChooseType();
+    if (pick.model && pick.rotate)
+        pick.model->SetLocalEulerAngles(Vec3(0, pick.yaw, 0));
+    return pick.model;
 }
 
 void PlatformController::SetPlatformCorners() {
@@ -249,16 +251,29 @@ void PlatformController::SetPlatformCorners() {
     } else {
         if (registry)
             registry->MarkGrassDirty(*this);
+        // Every model but the chosen one ends hidden and unturned. Each is set once to how it
+        // ends, so a refresh that keeps the tile's look moves no model and no collider.
+        const Pick pick = ChooseType();
+        auto place = [&](GameObject& model) {
+            if (&model == pick.model && pick.rotate)
+                model.SetLocalEulerAngles(Vec3(0, pick.yaw, 0));
+            else
+                model.SetRotation(Identity());
+        };
         if (transform().childCount() > 0) {
             GameObject& models = transform().GetChild(0);
             for (const auto& child : models.children()) {
-                child->SetRotation(Identity());
-                child->SetActive(false);
+                place(*child);
+                child->SetActive(child.get() == pick.model);
             }
         }
-        selectedModel = Ref<GameObject>(SetType());
-        if (selectedModel)
-            selectedModel->SetActive(true);
+        selectedModel = Ref<GameObject>(pick.model);
+        if (pick.model &&
+            (transform().childCount() == 0 || pick.model->parent() != &transform().GetChild(0))) {
+            if (pick.rotate)
+                pick.model->SetLocalEulerAngles(Vec3(0, pick.yaw, 0));
+            pick.model->SetActive(true);
+        }
         if (registry)
             registry->MarkGrassDirty(*this);
     }
@@ -313,13 +328,25 @@ GameObject* PlatformController::GetHole(GameObject* model) const {
 }
 
 void PlatformController::SetRoadStatus(float /*wait*/, bool animate) {
-    for (GameObject* piece : RoadPieces())
-        SetActive(piece, false);
+    // Each piece is switched once to where it ends: a refresh that keeps the road hides and
+    // shows nothing.
+    std::array<bool, 13> shown{};
     if (hasRoad)
-        SetRoadStatus(animate);
+        LayRoad(shown);
+    const auto pieces = RoadPieces();
+    for (size_t i = 0; i < pieces.size(); ++i)
+        SetActive(pieces[i], shown[i]);
+    if (hasRoad)
+        GrowRoad(animate);
 }
 
-void PlatformController::SetRoadStatus(bool animate) {
+void PlatformController::LayRoad(std::array<bool, 13>& shown) {
+    const auto pieces = RoadPieces();
+    auto show = [&](GameObject* piece) {
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (piece && pieces[i] == piece)
+                shown[i] = true;
+    };
     // Normally SetPlatformCorners found it already; a road refreshed on its own still must
     // not treat a locked tile as open.
     if (!unlockableController)
@@ -354,8 +381,8 @@ void PlatformController::SetRoadStatus(bool animate) {
         if (count == 0) {
             if (RoadEnd)
                 RoadEnd->SetLocalEulerAngles(Vec3(-90, 0, 0));
-            SetActive(RoadEnd, true);
-            SetActive(RoadFront_1, true);
+            show(RoadEnd.get());
+            show(RoadFront_1.get());
         }
         const std::array<std::pair<GameObject*, GameObject*>, 4> segments = {
             std::pair{RoadLeft_1.get(), RoadLeft_2.get()},
@@ -364,21 +391,21 @@ void PlatformController::SetRoadStatus(bool animate) {
             std::pair{RoadBack_1.get(), RoadBack_2.get()}};
         for (size_t i = 0; i < 4; ++i)
             if (link[i]) {
-                SetActive(segments[i].first, true);
+                show(segments[i].first);
                 if (!foreign[i])
-                    SetActive(segments[i].second, true);
+                    show(segments[i].second);
             }
-        auto local = [](const Ref<GameObject>& piece, Vec3 euler) {
+        auto local = [&](const Ref<GameObject>& piece, Vec3 euler) {
             if (!piece)
                 return;
             piece->SetLocalEulerAngles(euler);
-            piece->SetActive(true);
+            show(piece.get());
         };
-        auto worldRot = [](const Ref<GameObject>& piece, Vec3 euler) {
+        auto worldRot = [&](const Ref<GameObject>& piece, Vec3 euler) {
             if (!piece)
                 return;
             piece->SetEulerAngles(euler);
-            piece->SetActive(true);
+            show(piece.get());
         };
         if (count == 1) {
             if (link[L])
@@ -412,10 +439,12 @@ void PlatformController::SetRoadStatus(bool animate) {
             else
                 local(RoadT_Center, Vec3(-90, 270, -90));
         } else if (count == 4) {
-            SetActive(RoadPlus_Center, true);
+            show(RoadPlus_Center.get());
         }
     }
+}
 
+void PlatformController::GrowRoad(bool animate) {
     GameObject* root = RoadBack_1 ? RoadBack_1->parent() : nullptr;
     if (!root)
         return;

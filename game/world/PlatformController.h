@@ -94,8 +94,8 @@ public:
     /// Re-chooses the model and walls (an open tile, or every tile at edit time) and
     /// refreshes the paid bridges next to the tile.
     void SetPlatformCorners();
-    /// Walls down, neighbours probed, model entry switched for the hole; returns the
-    /// model object to show.
+    /// Neighbours probed, walls set, model entry switched for the hole; returns the model
+    /// object to show, turned to face the open sides.
     GameObject* SetType();
     void GetPlatformNeigbours(int32_t& edge, bool& leftOpen, bool& rightOpen, bool& frontOpen,
                               bool& backOpen);
@@ -119,7 +119,19 @@ protected:
     void Awake() override;
 
 private:
-    void SetRoadStatus(bool animate);
+    // The model to show for the open neighbours, and its turn.
+    struct Pick {
+        GameObject* model = nullptr;
+        float yaw = 0;
+        bool rotate = false;
+    };
+    // Probes the neighbours, sets the walls and the hole variants, and picks the model.
+    Pick ChooseType();
+    // Turns the pieces the road neighbours ask for and marks them in `shown` (the order of
+    // RoadPieces).
+    void LayRoad(std::array<bool, 13>& shown);
+    // The road grows out of the ground (`animate`), or stands at full size.
+    void GrowRoad(bool animate);
     void ApplyLook();
     std::array<GameObject*, 13> RoadPieces() const;
     std::array<GameObject*, 8> Walls() const;

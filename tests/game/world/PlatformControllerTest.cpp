@@ -153,6 +153,59 @@ TEST_F(TileTest, NeighbourUnlockRefreshesTheTileFromClosedToClosed3) {
     EXPECT_EQ(Walls(back), "BLR");
 }
 
+// Counts the times its object is shown and hidden.
+class Switches : public Component {
+public:
+    int shown = 0, hidden = 0;
+    void OnEnable() override { ++shown; }
+    void OnDisable() override { ++hidden; }
+};
+
+TEST_F(TileTest, ARefreshThatKeepsTheLookHidesAndShowsNothing) {
+    // Every start refreshes each open tile several times, as it and its neighbours open: a
+    // model, wall or road piece hidden and shown again is a collider torn down and rebuilt.
+    PlatformController& tile = AddTile(0, 0);
+    PlatformController& left = AddTile(-1, 0);
+    tile.hasRoad = left.hasRoad = true;
+    U(tile).status = U(left).status = Status::Unlocked;
+    tile.SetPlatformCorners();
+    tile.SetRoadStatus(0, false);
+    ASSERT_EQ(Shown(tile), "Closed3");
+    ASSERT_EQ(Walls(tile), "FBR");
+    ASSERT_TRUE(tile.RoadLeft_1->activeSelf());
+    std::vector<Switches*> watched;
+    for (GameObject* o : {tile.selectedModel.get(), tile.topCollider1.get(),
+                          tile.leftCollider1.get(), tile.RoadLeft_1.get(), tile.RoadEnd.get()})
+        watched.push_back(&o->AddComponent<Switches>());
+    for (Switches* w : watched)
+        w->shown = w->hidden = 0;  // the shown ones counted their own arrival
+    const Quat turn = tile.selectedModel->localRotation;
+
+    for (int i = 0; i < 3; ++i) {
+        tile.SetPlatformCorners();
+        tile.SetRoadStatus(0, false);
+    }
+    for (const Switches* w : watched) {
+        SCOPED_TRACE(w->gameObject().name);
+        EXPECT_EQ(w->shown, 0);
+        EXPECT_EQ(w->hidden, 0);
+    }
+    EXPECT_EQ(tile.selectedModel->localRotation, turn);
+    EXPECT_EQ(Shown(tile), "Closed3");
+    EXPECT_EQ(Walls(tile), "FBR");
+
+    // A change still switches what it must, once.
+    U(left).status = Status::Locked;
+    tile.SetPlatformCorners();
+    tile.SetRoadStatus(0, false);
+    EXPECT_EQ(Shown(tile), "All_Closed");
+    EXPECT_EQ(Walls(tile), "FBLR");
+    EXPECT_EQ(watched[0]->hidden, 1) << "the old model";
+    EXPECT_EQ(watched[2]->shown, 1) << "the left wall";
+    EXPECT_EQ(watched[1]->hidden, 0) << "the front wall stays";
+    EXPECT_EQ(watched[3]->hidden, 1) << "the road's left piece";
+}
+
 TEST_F(TileTest, WallsDrawOnlyWhileTheDebugPanelIsOpen) {
     PlatformController& tile = AddTile(0, 0);
     auto* gizmo = tile.topCollider1->Find("Gizmo")->GetComponent<MeshRenderer>();

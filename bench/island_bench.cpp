@@ -5,7 +5,8 @@
 // scene file does (the island is written as a scene and loaded by the scene loader).
 //
 // Start-up: the scene load and the first frame (Start calls, every unlockable and grave
-// resolved from its save file), reported as the median, mean and spread of five runs.
+// resolved from its save file), reported as the median, mean and spread of five runs, the
+// runs of every size interleaved in a random order.
 // Frame: a headless frame with the worker standing, after two seconds of warm-up; p50 and
 // p99 are of single frames, in milliseconds, and p50_us_per_tile is p50 over the tile count
 // (the figure that should stay flat as islands grow). Graveyard is the shipped demo scene,
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -296,4 +298,22 @@ BENCHMARK(BM_IslandFrame)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(MeasuredFrames(600));
 
-BENCHMARK_MAIN();
+// Repetitions of the sizes run interleaved at random unless the command line says otherwise:
+// the machine's speed drifts over a run, and all of 400 before all of 1,600 would put that
+// drift into their ratio.
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    const bool given = std::any_of(args.begin(), args.end(), [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+    });
+    if (!given)
+        args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -475,6 +475,8 @@ void Physics::Impl::MarkPending(ColliderProxy& p) {
 void Physics::Impl::AddObject(ColliderProxy& p) {
     if (p.body)
         dynamics.addCollisionObject(p.object.get(), Group(p.layer), Mask(p.layer));
+    else if (bulkStatics)
+        bulkStatics->push_back(&p);
     else
         dynamics.AddStatic(*p.object, Group(p.layer), Mask(p.layer));
 }
@@ -672,9 +674,71 @@ void Physics::Impl::ReAddAll() {
 }
 
 namespace {
-// Colliders built in one go from which Flush rebuilds the broadphase's trees.
+// Colliders built in one go from which Flush adds the static ones together.
 constexpr size_t kBulkBuild = 256;
+
+// 0 .. n-1 in bit-reversed order: neighbours in the list end up far apart in the sequence.
+std::vector<size_t> Scattered(size_t n) {
+    size_t bits = 0;
+    while ((size_t{1} << bits) < n)
+        ++bits;
+    std::vector<size_t> order;
+    order.reserve(n);
+    for (size_t i = 0; i < (size_t{1} << bits); ++i) {
+        size_t r = 0;
+        for (size_t b = 0; b < bits; ++b)
+            r |= ((i >> b) & 1u) << (bits - 1 - b);
+        if (r < n)
+            order.push_back(r);
+    }
+    return order;
+}
+
+// What Bullet does for a proxy it has just inserted, the other way round: every leaf whose
+// bounds meet `proxy`'s becomes a pair with it, if the filter lets it.
+struct PairWithLeaves : btDbvt::ICollide {
+    btDbvtBroadphase& broadphase;
+    btDbvtProxy* proxy;
+    PairWithLeaves(btDbvtBroadphase& b, btDbvtProxy* p) : broadphase(b), proxy(p) {}
+    void Process(const btDbvtNode* leaf) override {
+        auto* other = static_cast<btDbvtProxy*>(leaf->data);
+        if (other == proxy)
+            return;
+        btDbvtProxy* a = proxy;
+        btDbvtProxy* b = other;
+        if (a->m_uniqueId > b->m_uniqueId)
+            std::swap(a, b);
+        broadphase.m_paircache->addOverlappingPair(a, b);
+    }
+};
 }  // namespace
+
+void Physics::Impl::AddStatics(const std::vector<ColliderProxy*>& statics) {
+    // Inserted one by one in the level data's order, a scene's colliders grow the tree as a
+    // long chain along the island, and every insert walks that chain and meets its new leaf
+    // against the whole tree for pairs: more per collider the bigger the island. Scattered,
+    // the tree stays shallow as it grows. Two statics never pair, so the pairs are found
+    // afterwards from the few objects that can have any: the bodies and what rides them.
+    broadphase.m_deferedcollide = true;
+    for (size_t i : Scattered(statics.size())) {
+        ColliderProxy& p = *statics[i];
+        dynamics.AddStatic(*p.object, Group(p.layer), Mask(p.layer));
+    }
+    broadphase.m_deferedcollide = false;
+    // Rebuild the trees top-down once (small groups bottom-up; Bullet's default of 128 costs
+    // far more than it saves), for every later ray and overlap query.
+    for (btDbvt& tree : broadphase.m_sets)
+        tree.optimizeTopDown(8);
+    btCollisionObjectArray& movers = dynamics.getCollisionObjectArray();
+    for (int i = 0; i < movers.size(); ++i) {
+        auto* proxy = static_cast<btDbvtProxy*>(movers[i]->getBroadphaseHandle());
+        if (!proxy || !proxy->leaf)
+            continue;
+        PairWithLeaves pair(broadphase, proxy);
+        for (btDbvt& tree : broadphase.m_sets)
+            tree.collideTV(tree.m_root, proxy->leaf->volume, pair);
+    }
+}
 
 void Physics::Impl::Flush() {
     if (filtersDirty)
@@ -685,24 +749,22 @@ void Physics::Impl::Flush() {
     // Building may queue nothing new, but take the list first all the same.
     std::vector<ColliderProxy*> work;
     work.swap(pending);
-    size_t built = 0;
+    const size_t unbuilt = static_cast<size_t>(
+        std::count_if(work.begin(), work.end(), [](const ColliderProxy* p) { return !p->built; }));
+    std::vector<ColliderProxy*> statics;
+    if (unbuilt >= kBulkBuild)
+        bulkStatics = &statics;
     for (ColliderProxy* p : work) {
         p->pending = false;
-        if (!p->built) {
+        if (!p->built)
             Build(*p);
-            ++built;
-        }
     }
+    bulkStatics = nullptr;
+    if (unbuilt >= kBulkBuild)
+        AddStatics(statics);
     for (auto& b : bodies)
         if (b->rebuild)
             RebuildBody(*b);
-    // A scene's worth of colliders was just inserted one by one, which leaves the broadphase's
-    // trees deep and overlapping: every later ray and overlap query would pay for it, more
-    // the bigger the island. Rebuild them top-down once (small groups bottom-up; Bullet's
-    // default of 128 costs far more than it saves).
-    if (built >= kBulkBuild)
-        for (btDbvt& tree : broadphase.m_sets)
-            tree.optimizeTopDown(8);
 }
 
 void Physics::Impl::SyncStatic(ColliderProxy& p) {

@@ -161,6 +161,9 @@ struct Physics::Impl {
     std::vector<std::unique_ptr<detail::BodyProxy>> bodies;
     std::vector<detail::ColliderProxy*> pending;  // to be (re)built
     bool structureDirty = false;                  // pending work or bodies to rebuild
+    /// While Flush builds a scene's worth of colliders, the static ones wait here and go into
+    /// the broadphase together (see AddStatics).
+    std::vector<detail::ColliderProxy*>* bulkStatics = nullptr;
 
     /// The touching pairs of the last step, sorted by key.
     std::vector<detail::PairState> pairs;
@@ -180,6 +183,9 @@ struct Physics::Impl {
     void AddObject(detail::ColliderProxy& p);
     void RemoveObject(detail::ColliderProxy& p);
     void ReAddAll();
+    /// Puts `statics` into the broadphase in a scattered order, rebuilds its trees, and pairs
+    /// them with the bodies (see Flush).
+    void AddStatics(const std::vector<detail::ColliderProxy*>& statics);
     /// Builds what is pending; queries run this.
     void Flush();
     /// Flush plus every transform, parameter and layer change; before a step (`stepping`)

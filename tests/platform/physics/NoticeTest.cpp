@@ -156,6 +156,42 @@ TEST_F(PhysicsTest, KinematicMovePositionTakesEffectOnTheNextStepAndFiresTrigger
     EXPECT_EQ(cart.position(), Vec3(5, 0, 0));
 }
 
+TEST_F(PhysicsTest, AWholeSceneOfCollidersBuiltAtOnceMeetsTheBodiesAlreadyThere) {
+    // A scene's load builds its colliders in one go, and they reach the broadphase together:
+    // a body that stands still inside one of them must still meet it on the next step, and
+    // every one of them must answer queries.
+    auto& cart = Object("Cart", {0, 0, 0});
+    AddBox(cart);
+    AddBody(cart, false, true);
+    auto& crate = Object("Crate", {40, 0.6f, 0});
+    AddBox(crate);
+    AddBody(crate);
+    AddLog(crate, "crate");
+    Steps(2);
+    journal.Clear();
+
+    for (int i = 0; i < 300; ++i)
+        AddBox(Object("Post " + std::to_string(i), {3.0f + 0.5f * static_cast<float>(i), 0, 5}),
+               Vec3(0.25f));
+    auto& zone = Object("Zone", {0, 0, 0});
+    AddBox(zone, Vec3(3), true);
+    AddLog(zone, "zone").logStays = false;
+    auto& floor = Object("Floor", {40, 0, 0});
+    AddBox(floor, Vec3(4, 0.2f, 4));
+
+    const auto hits = physics.RaycastAll({0, 0, 5}, {1, 0, 0}, 200);
+    ASSERT_EQ(hits.size(), 300u);
+    for (size_t i = 0; i < hits.size(); ++i)
+        ASSERT_EQ(hits[i].collider->gameObject().name, "Post " + std::to_string(i));
+    const auto last = physics.Raycast({200, 0, 5}, {-1, 0, 0}, 200);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->collider->gameObject().name, "Post 299");
+
+    Steps(1);
+    EXPECT_EQ(journal.lines,
+              (Lines{"zone: TriggerEnter Cart @3", "crate: CollisionEnter Floor @3"}));
+}
+
 // A trigger standing still is left out of the step's bounds update; one that moves is
 // found where it went.
 TEST_F(PhysicsTest, AMovedStaticTriggerMeetsABodyWhereItWent) {

@@ -5,6 +5,7 @@
 
 #include "game/world/PlatformController.h"
 #include "game/world/UnlockableController.h"
+#include "game/world/UnlockablePlatformController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 
@@ -43,10 +44,27 @@ void PlatformsController::Start() {
     // Later entries may remove or deactivate earlier ones' objects; hold references.
     std::vector<Ref<UnlockableController>> list(unlockableControllers.begin(),
                                                 unlockableControllers.end());
+    // Opened one by one, every tile would refresh its open neighbours as it opens, so most
+    // tiles would be refreshed once per open neighbour, each refresh probing the physics world
+    // again. The last of those refreshes is the one that counts, and it sees what this pass
+    // at the end sees.
+    resolving_ = true;
     for (const auto& u : list)
         if (u)
             u->SetUnlock();
+    resolving_ = false;
+    RefreshEveryNeighbour();
     SetGrass();
+}
+
+void PlatformsController::RefreshEveryNeighbour() {
+    std::vector<Ref<UnlockablePlatformController>> list;
+    for (UnlockableController* u : unlockableControllers)
+        if (auto* p = dynamic_cast<UnlockablePlatformController*>(u))
+            list.emplace_back(p);
+    for (const auto& u : list)
+        if (u && u->gameObject().activeInHierarchy())
+            u->RefreshAsNeighbour();
 }
 
 void PlatformsController::BuildGrassIndex() {
@@ -108,6 +126,8 @@ void PlatformsController::MarkGrassDirty(PlatformController& tile) {
 }
 
 void PlatformsController::SetGrass() {
+    if (resolving_)
+        return;  // the start's own call at its end sets every tile marked meanwhile
     if (probeEveryTile || allDirty_ || dirty_.size() != sortedPlatforms.size()) {
         SetGrassAll();
         return;

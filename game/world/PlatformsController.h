@@ -46,6 +46,9 @@ public:
     void MarkGrassDirty(PlatformController& tile);
     /// Corner boxes swept since the scene started (the cost of the grass, for benchmarks).
     size_t grassProbes() const { return probes_; }
+    /// True while the scene's start resolves the unlockables one by one: the tiles and
+    /// bridges then leave their neighbours' refresh, and the grass, to one pass at its end.
+    bool resolving() const { return resolving_; }
 
     static void Reflect(TypeBuilder<PlatformsController>& t);
 
@@ -56,6 +59,8 @@ protected:
 private:
     void SetGrassOf(PlatformController& tile);
     void BuildGrassIndex();
+    // What a neighbour's opening does to each tile and bridge, once for each.
+    void RefreshEveryNeighbour();
 
     // Corner boxes of the tiles, bucketed by the grid cells they cover, so a change is
     // matched against the few tiles near it instead of every tile.
@@ -75,6 +80,7 @@ private:
     std::vector<char> dirty_;
     std::vector<size_t> dirtyList_;
     bool allDirty_ = true;
+    bool resolving_ = false;
     size_t probes_ = 0;
 };
 

@@ -249,7 +249,7 @@ void UnlockableController::Unlock(bool animate) {
 
 void UnlockableController::RefreshNeighbours() {
     GameObject* centre = centerTransform.get();
-    if (!centre || !platformsController)
+    if (!centre || !platformsController || platformsController->resolving())
         return;
     const bool isTile = GetComponent<PlatformController>() != nullptr;
     std::vector<Vec3> directions = {-centre->right(), centre->right()};
@@ -264,21 +264,8 @@ void UnlockableController::RefreshNeighbours() {
         if (!hit)
             continue;
         GameObject* other = hit->gameObject();
-        auto* neighbour = other ? other->GetComponent<UnlockablePlatformController>() : nullptr;
-        if (!neighbour)
-            continue;
-        auto* tile = other->GetComponent<PlatformController>();
-        auto* bridge = other->GetComponent<BridgeController>();
-        if (neighbour->status != Status::Unlocked) {
-            neighbour->SetModels();
-            if (bridge)
-                bridge->SetColliders();
-        } else if (tile) {
-            tile->SetPlatformCorners();
-            tile->SetRoadStatus(0, false);
-        } else if (bridge) {
-            bridge->SetColliders();
-        }
+        if (auto* neighbour = other ? other->GetComponent<UnlockablePlatformController>() : nullptr)
+            neighbour->RefreshAsNeighbour();
     }
 }
 

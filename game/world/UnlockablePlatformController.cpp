@@ -3,7 +3,9 @@
 #include <array>
 
 #include "game/guidance/GuidanceItemController.h"
+#include "game/world/BridgeController.h"
 #include "game/world/EditTime.h"
+#include "game/world/PlatformController.h"
 #include "game/world/PlatformsController.h"
 #include "platform/physics/Physics.h"
 
@@ -74,6 +76,21 @@ void UnlockablePlatformController::SetModels() {
         leftBuy->SetActive(true);
     else if (right && rightBuy)
         rightBuy->SetActive(true);
+}
+
+void UnlockablePlatformController::RefreshAsNeighbour() {
+    auto* tile = GetComponent<PlatformController>();
+    auto* bridge = GetComponent<BridgeController>();
+    if (status != Status::Unlocked) {
+        SetModels();
+        if (bridge)
+            bridge->SetColliders();
+    } else if (tile) {
+        tile->SetPlatformCorners();
+        tile->SetRoadStatus(0, false);
+    } else if (bridge) {
+        bridge->SetColliders();
+    }
 }
 
 void UnlockablePlatformController::CornerSet() {

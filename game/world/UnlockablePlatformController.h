@@ -25,6 +25,10 @@ public:
                               bool& backOpen);
     /// Corner grass of the island, after this tile's status changed.
     void CornerSet();
+    /// What a neighbour's opening does to this tile or bridge: a closed one turns its
+    /// purchase marker, an open tile re-chooses its model, walls and road, and a bridge
+    /// refits its colliders.
+    void RefreshAsNeighbour();
 
     static void Reflect(TypeBuilder<UnlockablePlatformController>& t);
 

@@ -153,6 +153,29 @@ TEST_F(TileTest, NeighbourUnlockRefreshesTheTileFromClosedToClosed3) {
     EXPECT_EQ(Walls(back), "BLR");
 }
 
+TEST_F(TileTest, AtTheStartEachTileSeesTheNeighboursThatOpenAfterIt) {
+    // The start opens the unlockables in the island's order, and leaves the neighbours'
+    // refresh to one pass at its end: the first tile must still see the second, which opens
+    // after it, and the closed third must face the open ground.
+    island->AddComponent<PlatformsController>();
+    PlatformController& first = AddTile(0, 0);
+    PlatformController& second = AddTile(1, 0);
+    PlatformController& third = AddTile(2, 0);
+    U(first).autoUnlock = U(second).autoUnlock = true;
+    Frames(1);
+    ASSERT_EQ(U(first).status, Status::Unlocked);
+    ASSERT_EQ(U(third).status, Status::Locked);
+    EXPECT_EQ(Shown(first), "Closed3");
+    EXPECT_EQ(Yaw(*first.selectedModel), 270);
+    EXPECT_EQ(Walls(first), "FBL");
+    EXPECT_EQ(Shown(second), "Closed3");
+    EXPECT_EQ(Yaw(*second.selectedModel), 90);
+    EXPECT_EQ(Walls(second), "FBR");
+    EXPECT_TRUE(U(third).leftBuy->activeSelf());
+    EXPECT_FALSE(U(third).rightBuy->activeSelf());
+    EXPECT_FALSE(island->GetComponent<PlatformsController>()->resolving());
+}
+
 // Counts the times its object is shown and hidden.
 class Switches : public Component {
 public:

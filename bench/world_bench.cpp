@@ -2,7 +2,8 @@
 // roads chosen, corner grass) and one SetGrass after an unlock, on islands of 100, 400 and
 // 1600 tiles; the linear grass pass against the plain one that probes every open tile on
 // every call. "probes" counts the corner boxes swept, the work that grew with the square of
-// the island.
+// the island. At start-up the registry sets the grass once, after every unlockable is
+// resolved, so there both probe each open tile once.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

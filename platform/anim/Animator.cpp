@@ -325,7 +325,9 @@ void Animator::FireEvent(const std::string& method, const std::string& stateName
     std::vector<Ref<Component>> receivers;
     std::vector<const std::function<void(Component&)>*> calls;
     for (const auto& c : gameObject().components()) {
-        const ComponentInfo* info = ComponentRegistry::Instance().Find(std::type_index(typeid(*c)));
+        const Component& component = *c;
+        const ComponentInfo* info =
+            ComponentRegistry::Instance().Find(std::type_index(typeid(component)));
         if (!info)
             continue;
         auto it = info->methods.find(method);

@@ -197,11 +197,13 @@ Status FieldCodec<Event>::Read(const Json& j, Event& v, LoadContext& ctx) {
             if (!o)
                 return c.Fail("no object at " + QuoteText(target, kPathShown));
             Component* found = nullptr;
-            for (auto& comp : o->components())
-                if (std::type_index(typeid(*comp)) == info->type) {
+            for (auto& comp : o->components()) {
+                const Component& candidate = *comp;
+                if (std::type_index(typeid(candidate)) == info->type) {
                     found = comp.get();
                     break;
                 }
+            }
             if (!found)
                 return c.Fail("object " + QuoteText(target, kPathShown) + " has no " + component);
             v.AddPersistent(Ref<Component>(found), call, target + ":" + component + "." + method);

@@ -228,11 +228,13 @@ Result<std::unique_ptr<GameObject>> BuildObject(const Json& j, LoadContext& ctx,
             if (!it->is_object())
                 return ctx.Fail("expected {FIELD: VALUE}");
             Component* target = nullptr;
-            for (auto& c : obj->components())
-                if (std::type_index(typeid(*c)) == info->type) {
+            for (auto& c : obj->components()) {
+                const Component& candidate = *c;
+                if (std::type_index(typeid(candidate)) == info->type) {
                     target = c.get();
                     break;
                 }
+            }
             if (!target)
                 return ctx.Fail("the template has no such component");
             if (Status s = ApplyComponentFields(*target, *info, *it, ctx, false); !s)

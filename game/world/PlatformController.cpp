@@ -234,13 +234,6 @@ PlatformController::Pick PlatformController::ChooseType() {
     return out;
 }
 
-GameObject* PlatformController::SetType() {
-    const Pick pick = ChooseType();
-    if (pick.model && pick.rotate)
-        pick.model->SetLocalEulerAngles(Vec3(0, pick.yaw, 0));
-    return pick.model;
-}
-
 void PlatformController::SetPlatformCorners() {
     unlockableController = Ref<UnlockablePlatformController>(
         gameObject().GetComponent<UnlockablePlatformController>());

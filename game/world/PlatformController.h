@@ -86,7 +86,7 @@ public:
     Look look;
 
     // --- Run time -----------------------------------------------------------------------
-    /// The model chosen by the last SetType, or none.
+    /// The model chosen by the last SetPlatformCorners, or none.
     Ref<GameObject> selectedModel;
     /// The tile's own unlockable, found by SetPlatformCorners.
     Ref<UnlockablePlatformController> unlockableController;
@@ -94,9 +94,6 @@ public:
     /// Re-chooses the model and walls (an open tile, or every tile at edit time) and
     /// refreshes the paid bridges next to the tile.
     void SetPlatformCorners();
-    /// Neighbours probed, walls set, model entry switched for the hole; returns the model
-    /// object to show, turned to face the open sides.
-    GameObject* SetType();
     void GetPlatformNeigbours(int32_t& edge, bool& leftOpen, bool& rightOpen, bool& frontOpen,
                               bool& backOpen);
     void RotateHole(GameObject* model);
